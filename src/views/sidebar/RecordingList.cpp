@@ -1,65 +1,272 @@
 #include "views/sidebar/RecordingList.h"
 
+#include "views/common/ActivitySpinner.h"
+#include "views/logic/ActiveRowRules.h"
+#include "views/logic/RecordingListModel.h"
+#include "views/sidebar/RecordingDot.h"
+#include "views/sidebar/RecordingRowDelegate.h"
+#include "views/sidebar/RowRenameEditor.h"
 #include "views/style/Style.h"
 
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QToolTip>
+#include <QVariantAnimation>
 
 RecordingList::RecordingList(QWidget* parent)
-    : QScrollArea(parent)
-    , m_content(new QWidget)
-    , m_layout(new QVBoxLayout(m_content))
+    : QListView(parent)
+    , m_model(new RecordingListModel(this))
+    , m_delegate(new RecordingRowDelegate(m_model, this))
 {
     setObjectName(QStringLiteral("recordingList"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The list's own selection is the view model's; the list never moves on its own.
+    setAutoScroll(false);
     setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
     Style::makeThin(verticalScrollBar());
-    m_content->setObjectName(QStringLiteral("recordingListContent"));
-    m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    // Each row is inset 4 above and below and 8 at the sides.
-    m_layout->setContentsMargins(8, 4, 8, 4);
-    m_layout->setSpacing(8);
-    m_layout->addStretch(1);
-    setWidget(m_content);
+
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &RecordingList::updateAnimations);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &RecordingList::updateAnimations);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecordingList::updateAnimations);
 }
 
-void RecordingList::setActiveRow(QWidget* row)
+// --- Rename fields ---
+
+RowRenameEditor* RecordingList::openRenameEditor(int row)
 {
-    m_activeRow = row;
-    row->setParent(m_content);
-    m_layout->insertWidget(0, row);
+    const QModelIndex index = m_model->index(row);
+    if (!index.isValid())
+        return nullptr;
+    if (!isPersistentEditorOpen(index))
+        openPersistentEditor(index);
+    return renameEditor(row);
 }
 
-void RecordingList::arrange(const QList<QWidget*>& rows)
+void RecordingList::closeRenameEditor(int row)
 {
-    for (QWidget* row : std::as_const(m_rows)) {
-        if (!rows.contains(row)) {
-            m_layout->removeWidget(row);
-            row->hide();
-        }
+    const QModelIndex index = m_model->index(row);
+    if (index.isValid() && isPersistentEditorOpen(index))
+        closePersistentEditor(index);
+}
+
+RowRenameEditor* RecordingList::renameEditor(int row) const
+{
+    const QModelIndex index = m_model->index(row);
+    return index.isValid() ? qobject_cast<RowRenameEditor*>(indexWidget(index)) : nullptr;
+}
+
+// --- Parts of rows ---
+
+QRect RecordingList::partRect(int row, Part part) const
+{
+    const QModelIndex index = m_model->index(row);
+    if (!index.isValid())
+        return {};
+    const QRect cell = visualRect(index);
+    QRectF found;
+    if (m_model->isActiveRow(row)) {
+        const auto geometry = m_delegate->activeGeometry(cell);
+        found = part == Part::row            ? geometry.background()
+            : part == Part::renameButton     ? geometry.renameButton()
+            : part == Part::stopButton       ? geometry.stopButton()
+                                             : QRectF();
+    } else {
+        const auto geometry = m_delegate->recordingGeometry(cell, row);
+        found = part == Part::row            ? geometry.background()
+            : part == Part::renameButton     ? geometry.renameButton()
+            : part == Part::exportButton     ? geometry.exportButton()
+                                             : QRectF();
     }
-    const int first = m_activeRow ? 1 : 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QWidget* row = rows[i];
-        const int wanted = first + static_cast<int>(i);
-        if (m_layout->indexOf(row) != wanted) {
-            if (row->parentWidget() != m_content)
-                row->setParent(m_content);
-            m_layout->removeWidget(row);
-            m_layout->insertWidget(wanted, row);
-        }
-        row->show();
-    }
-    m_rows = rows;
+    return found.toAlignedRect();
 }
 
-QList<QWidget*> RecordingList::rows() const
+RecordingList::Hit RecordingList::hitAt(const QPoint& point) const
 {
-    return m_rows;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return {};
+    const int row = index.row();
+    const QRect cell = visualRect(index);
+    Hit hit{row, std::nullopt};
+    if (m_model->isActiveRow(row)) {
+        switch (m_delegate->activeGeometry(cell).partAt(point)) {
+        case ActiveRowGeometry::Part::none:
+            break;
+        case ActiveRowGeometry::Part::row:
+            hit.part = Part::row;
+            break;
+        case ActiveRowGeometry::Part::renameButton:
+            hit.part = Part::renameButton;
+            break;
+        case ActiveRowGeometry::Part::stopButton:
+            hit.part = Part::stopButton;
+            break;
+        }
+        return hit;
+    }
+    switch (m_delegate->recordingGeometry(cell, row).partAt(point)) {
+    case RecordingRowGeometry::Part::none:
+        break;
+    case RecordingRowGeometry::Part::row:
+        hit.part = Part::row;
+        break;
+    case RecordingRowGeometry::Part::renameButton:
+        hit.part = Part::renameButton;
+        break;
+    case RecordingRowGeometry::Part::exportButton:
+        hit.part = Part::exportButton;
+        break;
+    }
+    return hit;
+}
+
+// --- Pointer ---
+
+void RecordingList::pressPart(const Hit& hit)
+{
+    m_pressedRow = m_model->index(hit.row);
+    m_pressedPart = hit.part;
+}
+
+void RecordingList::mousePressEvent(QMouseEvent* event)
+{
+    // Handled here, not by the item view, so no current index or selection of
+    // its own ever moves the list.
+    event->accept();
+    m_pressedRow = QPersistentModelIndex();
+    m_pressedPart.reset();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Hit hit = hitAt(event->position().toPoint());
+    if (!hit.part)
+        return;
+    if (*hit.part == Part::row) {
+        Q_EMIT rowClicked(hit.row);
+        return;
+    }
+    pressPart(hit);
+}
+
+void RecordingList::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_pressedPart)
+        return;
+    const Hit hit = hitAt(event->position().toPoint());
+    const bool same = m_pressedRow.isValid() && hit.row == m_pressedRow.row() && hit.part == m_pressedPart;
+    const Part part = *m_pressedPart;
+    m_pressedRow = QPersistentModelIndex();
+    m_pressedPart.reset();
+    if (same)
+        Q_EMIT partClicked(hit.row, part);
+}
+
+void RecordingList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Hit hit = hitAt(event->position().toPoint());
+    if (!hit.part)
+        return;
+    if (*hit.part == Part::row) {
+        Q_EMIT rowDoubleClicked(hit.row);
+        return;
+    }
+    // A button pressed twice quickly acts twice, as a button does.
+    pressPart(hit);
+}
+
+void RecordingList::mouseMoveEvent(QMouseEvent* event)
+{
+    const Hit hit = hitAt(event->position().toPoint());
+    setHovered(hit.part ? m_model->index(hit.row) : QModelIndex());
+    const bool onButton = hit.part && *hit.part != Part::row;
+    viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    event->accept();
+}
+
+void RecordingList::leaveEvent(QEvent* event)
+{
+    setHovered(QModelIndex());
+    QListView::leaveEvent(event);
+}
+
+bool RecordingList::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Leave:
+        setHovered(QModelIndex());
+        break;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text
+            = index.isValid() ? m_delegate->toolTipAt(visualRect(index), index.row(), help->pos()) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void RecordingList::setHovered(const QModelIndex& index)
+{
+    if (QModelIndex(m_hovered) == index)
+        return;
+    const QModelIndex before = m_hovered;
+    m_hovered = index;
+    m_delegate->setHoveredRow(index.isValid() ? index.row() : -1);
+    if (before.isValid())
+        viewport()->update(visualRect(before));
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+void RecordingList::followPointer()
+{
+    // Scrolling moves rows under a pointer that stands still.
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (!viewport()->rect().contains(pointer) || !underMouse()) {
+        setHovered(QModelIndex());
+        return;
+    }
+    const Hit hit = hitAt(pointer);
+    setHovered(hit.part ? m_model->index(hit.row) : QModelIndex());
+}
+
+void RecordingList::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    if (m_hovered.isValid() || underMouse())
+        followPointer();
+}
+
+void RecordingList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const Hit hit = hitAt(event->pos());
+    event->accept();
+    if (hit.part)
+        Q_EMIT contextMenuRequested(hit.row, event->globalPos());
 }
 
 void RecordingList::keyPressEvent(QKeyEvent* event)
@@ -69,5 +276,128 @@ void RecordingList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QScrollArea::keyPressEvent(event);
+    // Page and wheel keys scroll; nothing else of the item view's keyboard applies.
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp     ? QAbstractSlider::SliderPageStepSub
+                                           : event->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                           : event->key() == Qt::Key_Home     ? QAbstractSlider::SliderToMinimum
+                                                                              : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    default:
+        event->ignore();
+    }
+}
+
+// --- Changes of rows ---
+
+void RecordingList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A row that opens or closes its rename field or its quotation changes
+    // height: the rows are laid out again, keeping the scroll position.
+    const bool resized = roles.isEmpty() || roles.contains(RecordingListModel::EditingRole)
+        || roles.contains(RecordingListModel::QuoteRole);
+    if (resized)
+        scheduleDelayedItemsLayout();
+    if (roles.isEmpty() || roles.contains(RecordingListModel::PausedRole)
+        || roles.contains(RecordingListModel::TranscribingRole) || roles.contains(RecordingListModel::EnhancingRole))
+        updateAnimations();
+}
+
+// --- Animations ---
+
+void RecordingList::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    updateAnimations();
+}
+
+void RecordingList::hideEvent(QHideEvent* event)
+{
+    QListView::hideEvent(event);
+    updateAnimations();
+}
+
+void RecordingList::updateAnimations()
+{
+    // The ring breathes while it can be seen; it starts the first time it is
+    // shown and goes on from where it stood each time it comes back.
+    const auto& active = m_model->activeRow();
+    const bool breathing = isVisible() && active && !active->isPaused;
+    if (breathing && !m_pulseStarted) {
+        m_pulseStarted = true;
+        if (!Style::animationsEnabled()) {
+            m_pulse = 1;
+            m_delegate->setPulse(m_pulse);
+        } else {
+            m_pulseAnimation = new QVariantAnimation(this);
+            m_pulseAnimation->setStartValue(0.0);
+            m_pulseAnimation->setEndValue(1.0);
+            m_pulseAnimation->setDuration(2 * ActiveRowRules::pulseHalfPeriodMs);
+            m_pulseAnimation->setLoopCount(-1);
+            QEasingCurve curve;
+            curve.setCustomType(RecordingDot::breathe);
+            m_pulseAnimation->setEasingCurve(curve);
+            connect(m_pulseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                m_pulse = value.toDouble();
+                m_delegate->setPulse(m_pulse);
+                if (m_model->hasActiveRow())
+                    viewport()->update(partRect(0, Part::row).adjusted(-1, -1, 1, 1));
+            });
+            m_pulseAnimation->start();
+        }
+    }
+    if (m_pulseAnimation) {
+        if (breathing && m_pulseAnimation->state() == QAbstractAnimation::Paused)
+            m_pulseAnimation->resume();
+        else if (!breathing && m_pulseAnimation->state() == QAbstractAnimation::Running)
+            m_pulseAnimation->pause();
+    }
+
+    // The spinners of the transcribing and enhancing badges turn while one is listed.
+    const bool busy = isVisible() && Style::animationsEnabled() && m_model->listsBusyRecordings();
+    if (busy && !m_spinnerAnimation) {
+        m_spinnerAnimation = new QVariantAnimation(this);
+        m_spinnerAnimation->setStartValue(0);
+        m_spinnerAnimation->setEndValue(ActivitySpinner::spokes);
+        m_spinnerAnimation->setDuration(ActivitySpinner::turnMs);
+        m_spinnerAnimation->setLoopCount(-1);
+        connect(m_spinnerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            const int step = value.toInt() % ActivitySpinner::spokes;
+            if (step == m_spinnerStep)
+                return;
+            m_spinnerStep = step;
+            m_delegate->setSpinnerStep(step);
+            repaintBusyRows();
+        });
+    }
+    if (m_spinnerAnimation) {
+        if (busy && m_spinnerAnimation->state() != QAbstractAnimation::Running)
+            m_spinnerAnimation->start();
+        else if (!busy)
+            m_spinnerAnimation->stop();
+    }
+}
+
+void RecordingList::repaintBusyRows()
+{
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    if (!first.isValid())
+        return;
+    const int bottom = viewport()->height();
+    for (int row = first.row(); row < m_model->rowCount(); ++row) {
+        const QRect cell = visualRect(m_model->index(row));
+        if (cell.top() > bottom)
+            break;
+        if (m_model->isActiveRow(row))
+            continue;
+        const auto state = m_model->state(row);
+        if (state.isTranscribing || state.isEnhancing)
+            viewport()->update(cell);
+    }
 }
