@@ -1,11 +1,14 @@
 #include "services/updates/UpdateArchive.h"
 
+#include "common/ByteCountText.h"
 #include "common/Error.h"
+#include "services/updates/StagedBundle.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -82,64 +85,94 @@ void emptyFolder(const QString& folder)
     throw Error(kDomain, code, message);
 }
 
-bool copyData(archive* reader, archive* writer)
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral("The update archive unpacks to more than %1.").arg(byteCountText(limit));
+}
+
+QString entryPath(archive_entry* entry)
+{
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    return QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
+}
+
+// Copies one entry's data, counting what is written against `budget`, as a
+// header may understate what its data unpacks to.
+QString copyData(archive* reader, archive* writer, qint64& budget, qint64 limit)
 {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int result;
     while ((result = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
+        budget -= static_cast<qint64>(size);
+        if (budget < 0)
+            return tooLarge(limit);
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
-            return false;
-    }
-    return result == ARCHIVE_EOF;
-}
-
-} // namespace
-
-QString findUnsafeEntry(const QString& archivePath)
-{
-    ReadArchive reader = openZip(archivePath);
-    if (!reader)
-        return QStringLiteral("The update archive cannot be read.");
-    archive_entry* entry = nullptr;
-    int result;
-    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const QString path = QString::fromUtf8(archive_entry_pathname_utf8(entry)
-                                                   ? archive_entry_pathname_utf8(entry)
-                                                   : archive_entry_pathname(entry));
-        if (!isContainedPath(path))
-            return QStringLiteral("The update archive holds an unsafe path: %1").arg(path);
-        const mode_t type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry))
-            return QStringLiteral("The update archive holds a hard link: %1").arg(path);
-        if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
-            if (!target || !linkStaysInside(path, QString::fromUtf8(target)))
-                return QStringLiteral("The update archive holds a link that leads outside: %1").arg(path);
-        } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return QStringLiteral("The update archive holds a special file: %1").arg(path);
-        }
-        archive_read_data_skip(reader.get());
+            return QStringLiteral("The update could not be unpacked: %1")
+                .arg(QString::fromLocal8Bit(archive_error_string(writer)));
     }
     if (result != ARCHIVE_EOF)
         return QStringLiteral("The update archive is damaged.");
     return {};
 }
 
-QString stage(const QString& archivePath, const QString& stagingFolder)
+} // namespace
+
+QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
+{
+    ReadArchive reader = openZip(archivePath);
+    if (!reader)
+        return QStringLiteral("The update archive cannot be read.");
+    qint64 declared = 0;
+    archive_entry* entry = nullptr;
+    int result;
+    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const QString path = entryPath(entry);
+        const QString outside = QStringLiteral("The update archive holds an entry outside its folder: %1").arg(path);
+        if (!isContainedPath(path))
+            return outside;
+        const mode_t type = archive_entry_filetype(entry);
+        if (archive_entry_hardlink(entry))
+            return QStringLiteral("The update archive holds a hard link: %1").arg(path);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (!target || !linkStaysInside(path, QString::fromUtf8(target)))
+                return outside;
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return QStringLiteral("The update archive holds an entry that is not a file, folder or link: %1").arg(path);
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+            declared += archive_entry_size(entry);
+        archive_read_data_skip(reader.get());
+    }
+    if (result != ARCHIVE_EOF)
+        return QStringLiteral("The update archive is damaged.");
+    if (declaredBytes)
+        *declaredBytes = declared;
+    return {};
+}
+
+QString stage(const QString& archivePath, const QString& stagingFolder, qint64 maxUnpackedBytes)
 {
     emptyFolder(stagingFolder);
     if (!QFileInfo(stagingFolder).isDir())
         throw Error(kDomain, -1, QStringLiteral("The staging folder cannot be created."));
-    const QString unsafe = findUnsafeEntry(archivePath);
+    qint64 declared = 0;
+    const QString unsafe = findUnsafeEntry(archivePath, &declared);
     if (!unsafe.isEmpty())
-        failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
+        failAndClean(stagingFolder, 1, unsafe);
+    if (declared > maxUnpackedBytes)
+        failAndClean(stagingFolder, 1, tooLarge(maxUnpackedBytes));
+    const QStorageInfo volume(stagingFolder);
+    if (volume.isValid() && declared > volume.bytesAvailable())
+        failAndClean(stagingFolder, 1, QStringLiteral("There is not enough free space to unpack the update: %1 needed, %2 free.")
+                                           .arg(byteCountText(declared), byteCountText(volume.bytesAvailable())));
 
     ReadArchive reader = openZip(archivePath);
     WriteArchive writer(archive_write_disk_new(), &archive_write_free);
     if (!reader)
-        failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
+        failAndClean(stagingFolder, 1, QStringLiteral("The update archive cannot be read."));
     // The same refusals once more in libarchive itself, in case a name reads
     // differently to it than to the check above. Entries get the staging
     // folder's real path in front (no link on the way, which the link check
@@ -148,21 +181,31 @@ QString stage(const QString& archivePath, const QString& stagingFolder)
                                                      | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                      | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     const QByteArray root = QFile::encodeName(QFileInfo(stagingFolder).canonicalFilePath()) + '/';
+    const auto refused = [&](const QString& path) {
+        return QStringLiteral("The update archive holds an entry that cannot be unpacked safely: %1 (%2)")
+            .arg(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+    };
+    qint64 budget = maxUnpackedBytes;
     archive_entry* entry = nullptr;
     int result;
     while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const QString path = entryPath(entry);
         archive_entry_set_pathname(entry, (root + archive_entry_pathname(entry)).constData());
         // Permissions as packed, but never set-id bits or writable by others.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
-        if (!copyData(reader.get(), writer.get()))
-            failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
+            failAndClean(stagingFolder, 1, refused(path));
+        const QString copyProblem = copyData(reader.get(), writer.get(), budget, maxUnpackedBytes);
+        if (!copyProblem.isEmpty())
+            failAndClean(stagingFolder, 1, copyProblem);
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
+            failAndClean(stagingFolder, 1, refused(path));
     }
-    if (result != ARCHIVE_EOF || archive_write_close(writer.get()) != ARCHIVE_OK)
-        failAndClean(stagingFolder, 1, QStringLiteral("Extraction failed."));
+    if (result != ARCHIVE_EOF)
+        failAndClean(stagingFolder, 1, QStringLiteral("The update archive is damaged."));
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        failAndClean(stagingFolder, 1, QStringLiteral("The update could not be unpacked: %1")
+                                           .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
 
     // The first ".app" entry of the listing must be the bundle itself.
     const QFileInfoList entries = QDir(stagingFolder).entryInfoList(
@@ -170,9 +213,13 @@ QString stage(const QString& archivePath, const QString& stagingFolder)
     for (const QFileInfo& found : entries) {
         if (found.suffix() != QLatin1String("app"))
             continue;
-        if (found.fileName() == kBundleName && found.isDir() && !found.isSymLink())
-            return found.absoluteFilePath();
-        break;
+        if (found.fileName() != kBundleName || !found.isDir() || found.isSymLink())
+            break;
+        const QString bundle = found.absoluteFilePath();
+        const QString problem = StagedBundle::findProblem(stagingFolder, bundle);
+        if (!problem.isEmpty())
+            failAndClean(stagingFolder, 2, problem);
+        return bundle;
     }
     failAndClean(stagingFolder, -2, QStringLiteral("Valid Nimbrel.app not found inside update archive."));
 }
