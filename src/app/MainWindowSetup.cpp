@@ -1,5 +1,6 @@
 #include "app/MainWindowSetup.h"
 
+#include "app/WindowScreenFit.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "views/common/FrameClock.h"
@@ -14,6 +15,8 @@ std::unique_ptr<MainWindow> create(RecordingViewModel& vm)
 {
     Style::apply(*qApp);
     auto window = std::make_unique<MainWindow>(vm);
+    // A small screen gets a window it can show whole.
+    new WindowScreenFit(window.get());
     // Minimised, hidden to the tray or covered, the window needs no live
     // values: the recording then costs what its sound costs.
     RecorderViewModel& recorder = vm.recorder();

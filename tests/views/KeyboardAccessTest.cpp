@@ -19,10 +19,13 @@
 #include "views/transport/TransportControlsView.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+
+#include <iostream>
 
 using Keys = WindowFixture;
 using namespace KeyboardWalk;
@@ -108,6 +111,158 @@ TEST_F(Keys, TabVisitsEveryControlOfTheMainWindowInReadingOrder)
         EXPECT_GT(at, last) << describe(landmark).toStdString();
         last = at;
     }
+}
+
+// The window's Tab walk from its first control, as a screen reader announces
+// each stop. Print it with NIMBREL_PRINT_WALK=1 to see what changed.
+QList<Announced> announcedWalk(QWidget* window)
+{
+    QList<QWidget*> chain = tabChain(window);
+    const qsizetype first = chain.indexOf(window->findChild<QWidget*>(QStringLiteral("microphoneToggle")));
+    if (first > 0)
+        chain = chain.mid(first) + chain.mid(0, first);
+    QList<Announced> walk;
+    for (QWidget* stop : chain)
+        walk.append(announced(stop));
+    if (qEnvironmentVariableIsSet("NIMBREL_PRINT_WALK"))
+        for (const Announced& said : walk)
+            std::cout << said << "\n";
+    return walk;
+}
+
+TEST_F(Keys, TabWalkAnnouncesEachControlByRoleNameAndValueInScreenOrder)
+{
+    const auto item = makeRecording("Design Review", 5);
+    seedLibrary({makeRecording("Standup", 30), item});
+    makeWindow();
+    m_vm->library().selectRecording(item);
+    m_vm->library().setActiveDetailTab(DetailViewTab::waveform);
+    pump(50);
+
+    using R = QAccessible::Role;
+    const QString mic = static_cast<QComboBox*>(child(m_window.get(), "microphonePicker"))->currentText();
+    // The window at its opening size: the source bar is in its narrowest class.
+    const QList<Announced> expected = {
+        {"microphoneToggle", R::CheckBox, "Mic", ""},
+        {"microphonePicker", R::ComboBox, "Microphone Device", mic},
+        {"gainSlider", R::Slider, "Microphone volume gain (Current: 140%)", "140%"},
+        {"systemAudioToggle", R::CheckBox, "System", ""},
+        {"gainSlider", R::Slider, "System Audio volume gain (Current: 90%)", "90%"},
+        {"echoGuardButton", R::Button, "Echo", ""},
+        {"", R::Button, "Model", ""}, // the speech-model badge: no model yet
+        {"menuButton", R::ButtonMenu, "Main Menu", ""},
+        {"searchField", R::EditableText, "Search recordings", ""},
+        {"recordingList", R::List, "Recordings", "Recordings"},
+        // The detail area's header row sits above its tabs.
+        {"enhanceButton", R::Button, "Enhance Voice", ""},
+        {"trimButton", R::Button, "Trim", ""},
+        {"tab_Audio Recording", R::PageTab, "Audio", ""},
+        {"speedMenu", R::ComboBox, "Playback Speed", "1\u00d7"},
+        {"skipBackButton", R::Button, "Skip 15 seconds backward", ""},
+        {"playPauseButton", R::Button, "Play", ""},
+        {"skipForwardButton", R::Button, "Skip 15 seconds forward", ""},
+        {"recordButton", R::Button, "Start Recording", ""},
+        {"exportButton", R::Button, "Export MP3", ""},
+    };
+    EXPECT_EQ(announcedWalk(m_window.get()), expected);
+}
+
+TEST_F(Keys, TheWindowIsAFrameNamedByItsTitleWithTheRecordingsTitleAsHeading)
+{
+    const auto item = makeRecording("Design Review", 5);
+    seedLibrary({item});
+    makeWindow();
+    m_vm->library().selectRecording(item);
+    pump(50);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Nimbrel"));
+    QWidget* title = child(m_window.get(), "playbackTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(announced(title), (Announced{"playbackTitle", QAccessible::Heading, "Design Review", ""}));
+}
+
+TEST_F(Keys, PaneButtonsComeBeforeTheTransportBarOnEveryTab)
+{
+    const auto item = makeRecording("Design Review", 5);
+    seedLibrary({item});
+    makeWindow();
+    m_vm->library().selectRecording(item);
+    for (const DetailViewTab tab : {DetailViewTab::waveform, DetailViewTab::transcript, DetailViewTab::recap}) {
+        m_vm->library().setActiveDetailTab(tab);
+        pump(50);
+        // Each stop's region in screen order; the walk may only move forward through them.
+        const QList<QWidget*> regions = {m_window->sourceControlBarSlot(), m_window->menuButton(), &sidebar(),
+                                         m_window->detailArea(), &transport()};
+        QList<QWidget*> chain = tabChain(m_window.get());
+        const qsizetype first = chain.indexOf(child(m_window.get(), "microphoneToggle"));
+        ASSERT_GE(first, 0);
+        chain = chain.mid(first) + chain.mid(0, first);
+        qsizetype region = 0;
+        int inDetail = 0;
+        for (QWidget* stop : chain) {
+            qsizetype at = -1;
+            for (qsizetype r = 0; r < regions.size(); ++r)
+                if (regions[r] == stop || regions[r]->isAncestorOf(stop))
+                    at = r;
+            ASSERT_GE(at, 0) << describe(stop).toStdString();
+            EXPECT_GE(at, region) << int(tab) << " " << describe(stop).toStdString();
+            region = std::max(region, at);
+            inDetail += at == 3;
+        }
+        EXPECT_GE(inDetail, tab == DetailViewTab::waveform ? 1 : 2) << int(tab);
+    }
+}
+
+TEST_F(Keys, TheMenuButtonsOpenTheirMenusThroughTheirAction)
+{
+    const auto item = makeRecording("Design Review", 5);
+    seedLibrary({item});
+    makeWindow();
+    m_vm->library().selectRecording(item);
+    pump(50);
+    m_window->appMenu()->addAction(QStringLiteral("Settings..."));
+    for (QWidget* button : {static_cast<QWidget*>(m_window->menuButton()), child(m_window.get(), "speedMenu")}) {
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()}) {
+            ASSERT_TRUE(actions->actionNames().contains(action)) << action.toStdString();
+            EXPECT_FALSE(menuThatOpens([&] { actions->doAction(action); }).isEmpty())
+                << describe(button).toStdString() << " " << action.toStdString();
+        }
+    }
+}
+
+TEST_F(Keys, ButtonsWhoseWordsSitInsideOrInATooltipAreNamedByThem)
+{
+    const auto source = makeRecording("Source", 30);
+    const auto other = makeRecording("Other", 5);
+    seedLibrary({source, other});
+    makeWindow();
+    m_vm->library().selectRecording(other);
+    m_vm->processing().enhanceRecording(other);
+    pump(50);
+    QWidget* cancel = child(m_window.get(), "cancelEnhancementButton");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_EQ(announced(cancel), (Announced{"cancelEnhancementButton", QAccessible::Button, "Cancel Enhancement", ""}));
+
+    // The inline rename field says what it edits.
+    QTest::keyClick(m_window.get(), Qt::Key_F2);
+    ASSERT_TRUE(waitFor([&] { return renameField(other) && renameField(other)->hasFocus(); }));
+    EXPECT_EQ(announced(renameField(other)).name, QStringLiteral("Recording Title"));
+    QTest::keyClick(renameField(other), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !isEditing(other); }));
+
+    // The merge button's words are a label inside it; the count follows the picks.
+    m_vm->merge().startMergeMode(source);
+    pump(50);
+    QWidget* merge = child(m_window.get(), "mergeButton");
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(announced(merge), (Announced{"mergeButton", QAccessible::Button, "Merge (1)", ""}));
+    m_vm->merge().toggleMergeSelection(other);
+    pump(30);
+    EXPECT_EQ(announced(merge).name, QStringLiteral("Merge (2)"));
 }
 
 TEST_F(Keys, AFocusReachedByTabIsRingedAndAClickLeavesNoRing)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <ostream>
+
 // Walks a window with the keyboard as a user without a mouse would.
 namespace KeyboardWalk {
 
@@ -50,6 +52,34 @@ inline QString accessibleName(QWidget* widget)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// What a screen reader announces for a control: its role, name and value.
+struct Announced {
+    QString control; // the widget's object name
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString value;
+
+    friend bool operator==(const Announced&, const Announced&) = default;
+};
+
+inline Announced announced(QWidget* widget)
+{
+    Announced said;
+    said.control = widget->objectName();
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget)) {
+        said.role = face->role();
+        said.name = face->text(QAccessible::Name);
+        said.value = face->text(QAccessible::Value);
+    }
+    return said;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Announced& said)
+{
+    return out << "{" << said.control.toStdString() << ", role 0x" << std::hex << int(said.role) << std::dec << ", \""
+               << said.name.toStdString() << "\", \"" << said.value.toStdString() << "\"}";
 }
 
 } // namespace KeyboardWalk

@@ -10,6 +10,7 @@
 #include "views/window/MeetingAlertBanners.h"
 #include "views/window/StatusMessageView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +48,27 @@ TEST_F(MeetingBanner, EachButtonCallsOnlyItsOwnAction)
         EXPECT_EQ(banner.primaryButton()->text(), isEndPrompt ? "Stop & Save" : "Record");
         EXPECT_EQ(banner.secondaryButton()->text(), isEndPrompt ? "Keep Recording" : "Dismiss");
     }
+}
+
+TEST_F(MeetingBanner, AnAmpersandIsReadAsItselfAndMarksNoShortcut)
+{
+    MeetingAlertBanner banner(true);
+    banner.setMeeting(QStringLiteral("Zoom - Design review"), 12);
+    banner.resize(900, banner.sizeHint().height());
+    banner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(banner.primaryButton());
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), "Stop & Save");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(banner.secondaryButton())->text(QAccessible::Name), "Keep Recording");
+    // "& Save" would make Alt+Space (the window menu's key) stop the recording.
+    QSignalSpy primary(&banner, &MeetingAlertBanner::primaryActionTriggered);
+    QTest::keyClick(&banner, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(primary.count(), 0);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // Pressed as a click, drawn down for a moment first.
+    EXPECT_TRUE(primary.count() == 1 || primary.wait(2000));
+    EXPECT_EQ(primary.count(), 1);
 }
 
 TEST_F(MeetingBanner, ALongTitleNeverWrapsTheDetailLine)

@@ -9,7 +9,9 @@
 #include "views/detail/ReadyToGenerateCard.h"
 #include "views/detail/RecapContentView.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +71,31 @@ TEST_F(RecapModelDownload, FinishedDownloadSwitchesTheCardAway)
     EXPECT_EQ(view.body(), Body::readyToGenerate);
     EXPECT_TRUE(qobject_cast<ReadyToGenerateCard*>(view.bodyWidget()));
     EXPECT_TRUE(view.generateButton()->isVisible());
+}
+
+TEST_F(RecapModelDownload, TheProgressBarIsKeptAndCountsWithItsLabel)
+{
+    // Half the file, then the host stalls: the download stays under way.
+    LoopbackHttpServer::Response half;
+    half.body = QByteArray("GGUF") + QByteArray(4092, '\0');
+    half.sendOnly = 2048;
+    half.stallAfterPartialBody = true;
+    server.setResponse(modelPath, half);
+    PlaybackRecapView& view = recapPane();
+    ASSERT_TRUE(downloadButton(view));
+    QTest::mouseClick(downloadButton(view), Qt::LeftButton);
+    const QPointer<QProgressBar> bar = view.bodyWidget()->findChild<QProgressBar*>(QStringLiteral("recapDownloadProgress"));
+    ASSERT_TRUE(bar);
+    // A screen reader holds on to the bar it found: that bar must count.
+    ASSERT_TRUE(waitFor([&] { return bar && bar->value() >= 400; }, 10000));
+    EXPECT_EQ(view.bodyWidget()->findChild<QProgressBar*>(QStringLiteral("recapDownloadProgress")), bar.data());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar.data());
+    ASSERT_NE(face->valueInterface(), nullptr);
+    EXPECT_EQ(face->valueInterface()->currentValue().toInt(), bar->value());
+    EXPECT_EQ(face->text(QAccessible::Name), "Summary Model Download");
+    auto* label = view.bodyWidget()->findChild<QLabel*>(QStringLiteral("recapDownloadMessage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(QString::number(bar->value() / 10) + QLatin1Char('%'))) << label->text().toStdString();
 }
 
 TEST_F(RecapModelDownload, FailedDownloadShowsTheErrorAndRetries)

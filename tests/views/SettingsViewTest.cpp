@@ -461,6 +461,42 @@ TEST_F(SettingsWindow, ControlsAreNamedAndTabsAreReadAsTabs)
     EXPECT_EQ(accessibleName(m_view->tabButton(SettingsTab::ai)), QStringLiteral("AI & Recap"));
 }
 
+TEST_F(SettingsWindow, PickersAreNamedByTheirLabelsAndGainsReadAsShown)
+{
+    const auto expectPicker = [](QComboBox* picker, const QString& name) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+        EXPECT_EQ(face->role(), QAccessible::ComboBox) << name.toStdString();
+        EXPECT_EQ(face->text(QAccessible::Name), name);
+        EXPECT_EQ(face->text(QAccessible::Value), picker->currentText()) << name.toStdString();
+    };
+    open(SettingsTab::ai);
+    auto& ai = section<AiSection>();
+    EXPECT_EQ(ai.languagePicker()->currentText(), "Auto-Detect (Multilingual)");
+    expectPicker(ai.languagePicker(), "Transcription Language");
+    expectPicker(ai.recapFormatPicker(), "Default Recap Format");
+    ai.languagePicker()->setCurrentIndex(2);
+    expectPicker(ai.languagePicker(), "Transcription Language");
+    // The label on screen points at its picker too.
+    bool labelled = false;
+    for (QLabel* label : ai.findChildren<QLabel*>())
+        labelled |= label->buddy() == ai.languagePicker();
+    EXPECT_TRUE(labelled);
+
+    QTest::mouseClick(m_view->tabButton(SettingsTab::audio), Qt::LeftButton);
+    auto& audio = section<AudioSection>();
+    expectPicker(audio.micPicker(), "Default Microphone");
+    // The gain reads "1.4x" on screen, so its value is 1.4 between 0.5 and 2.5.
+    QAccessibleInterface* gain = QAccessible::queryAccessibleInterface(audio.micGainSlider());
+    ASSERT_NE(gain->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(gain->valueInterface()->currentValue().toDouble(), 1.4);
+    EXPECT_DOUBLE_EQ(gain->valueInterface()->minimumValue().toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(gain->valueInterface()->maximumValue().toDouble(), 2.5);
+    EXPECT_EQ(gain->text(QAccessible::Value), "1.4x");
+    gain->valueInterface()->setCurrentValue(2.0);
+    EXPECT_EQ(audio.micGainText()->text(), "2.0x");
+    EXPECT_FLOAT_EQ(m_recorder->micGain, 2.0f);
+}
+
 TEST_F(SettingsWindow, AScrollBarShowsOnlyWhenThePageIsTallerThanTheWindow)
 {
     for (const SettingsTab tab : SettingsRules::allTabs()) {

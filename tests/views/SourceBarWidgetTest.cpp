@@ -13,6 +13,7 @@
 #include "views/sourcebar/SourceControlBar.h"
 #include "views/window/MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -436,4 +437,55 @@ TEST_F(SourceBar, NothingOverlapsAtAnyWidthTheWindowAllows)
     settle();
     EXPECT_TRUE(shown(bar->internalMixNote()));
     EXPECT_TRUE(shown(bar->micGain()->percentage()));
+}
+
+TEST_F(SourceBar, ScreenReadersHearTheControlsByTheirLabelsAndShownValues)
+{
+    SourceControlBar& bar = showBar(1300);
+    const auto face = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
+
+    // The picker is named by what it picks; the device is its value.
+    QAccessibleInterface* picker = face(bar.micPicker());
+    EXPECT_EQ(picker->role(), QAccessible::ComboBox);
+    EXPECT_EQ(picker->text(QAccessible::Name), "Microphone Device");
+    EXPECT_EQ(picker->text(QAccessible::Value), "Built-in");
+    bar.micPicker()->activated(1);
+    bar.micPicker()->setCurrentIndex(1);
+    EXPECT_EQ(picker->text(QAccessible::Value), "USB Mic");
+    EXPECT_TRUE(picker->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    // Gains read as the percentage shown (truncated as shown), over 0 to the
+    // slider's end, and a value set by a screen reader moves the gain.
+    struct GainCase {
+        GainControl* gain;
+        float value;
+        double shown;
+        double maximum;
+    };
+    for (const GainCase& c : {GainCase{bar.micGain(), 1.4f, 140, 250}, GainCase{bar.micGain(), 0.999f, 99, 250},
+                              GainCase{bar.systemGain(), 0.9f, 90, 200}, GainCase{bar.systemGain(), 0.0f, 0, 200}}) {
+        c.gain->setGain(c.value);
+        QAccessibleValueInterface* value = face(c.gain->slider())->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), c.shown) << c.value;
+        EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0);
+        EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), c.maximum);
+        EXPECT_EQ(face(c.gain->slider())->text(QAccessible::Value), QString::number(int(c.shown)) + "%");
+    }
+    face(bar.micGain()->slider())->valueInterface()->setCurrentValue(75);
+    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.75f);
+    EXPECT_EQ(bar.micGain()->percentage()->text(), "75%");
+    EXPECT_EQ(face(bar.micGain()->slider())->text(QAccessible::Name), "Microphone volume gain (Current: 75%)");
+
+    // The source badge is read by its words, even where only its dot shows.
+    for (int width : {1300, 1000}) {
+        bar.resize(width, 60);
+        settle();
+        QAccessibleInterface* badge = face(bar.sourceBadge());
+        EXPECT_EQ(badge->role(), QAccessible::StaticText) << width;
+        EXPECT_EQ(badge->text(QAccessible::Name), "Mic + System Audio") << width;
+    }
+    m_devices->setReachable(false);
+    settle();
+    EXPECT_EQ(face(bar.sourceBadge())->text(QAccessible::Name), "No Sound Server");
 }

@@ -6,6 +6,7 @@
 #include "views/badges/UpdateStatusBadge.h"
 #include "views/badges/WhisperStatusBadge.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -173,4 +174,52 @@ TEST(BadgeViewKeyboard, ABadgeThatActsTakesTheKeyboardAndIsNamed)
     EXPECT_EQ(badge.focusPolicy(), Qt::NoFocus);
     QTest::keyClick(&badge, Qt::Key_Return);
     EXPECT_EQ(clicks, 3);
+}
+
+TEST(BadgeViewAccessibility, ABadgeThatActsIsAButtonAndOneThatReportsIsTextBothWithTheirReason)
+{
+    using StatusBadgeRules::Form;
+    struct Case {
+        Form form;
+        QString text;
+        QString toolTip;
+        QAccessible::Role role;
+        QString name;
+    };
+    const Case cases[] = {
+        {Form::button, "Model", "", QAccessible::Button, "Model"},
+        {Form::button, "Retry Model", "Download failed: host not found", QAccessible::Button,
+         "Retry Model: Download failed: host not found"},
+        {Form::restartButton, "Restart to Update (v2.0)", "Nimbrel v2.0 is downloaded. Click to restart and apply.",
+         QAccessible::Button, "Restart to Update (v2.0): Nimbrel v2.0 is downloaded. Click to restart and apply."},
+        {Form::plainRow, "Update check failed", "Feed unreachable", QAccessible::StaticText,
+         "Update check failed: Feed unreachable"},
+        // A tooltip that only repeats the words adds nothing.
+        {Form::capsule, "Downloading Whisper model... 40%", "Downloading Whisper model...", QAccessible::StaticText,
+         "Downloading Whisper model... 40%"},
+        {Form::capsule, "v1.1.0", "v1.1.0 Up to Date", QAccessible::StaticText, "v1.1.0: v1.1.0 Up to Date"},
+    };
+    BadgeView badge;
+    badge.show();
+    int clicks = 0;
+    QObject::connect(&badge, &BadgeView::clicked, [&] { ++clicks; });
+    for (const Case& c : cases) {
+        StatusBadgeRules::Look look;
+        look.form = c.form;
+        look.text = c.text;
+        look.toolTip = c.toolTip;
+        badge.setLook(look);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&badge);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), c.role) << c.text.toStdString();
+        EXPECT_EQ(face->text(QAccessible::Name), c.name);
+        EXPECT_EQ(face->text(QAccessible::Description), c.toolTip);
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        const bool acts = c.role == QAccessible::Button;
+        EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), acts) << c.text.toStdString();
+        const int before = clicks;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(clicks, before + (acts ? 1 : 0)) << c.text.toStdString();
+    }
 }

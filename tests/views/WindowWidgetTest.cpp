@@ -16,8 +16,10 @@
 #include "views/window/StatusMessageView.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -63,7 +65,10 @@ TEST_F(Window, StartsHiddenWithTheMinimizedFlag)
         delegate.presentMainWindow();
         pump(30);
         EXPECT_EQ(window->isVisible(), c.visible) << c.options.join(' ').toStdString();
-        EXPECT_EQ(window->minimumSize(), QSize(960, 560));
+        // As far as the screen allows once framed (the test screen may be smaller).
+        const QSize room = window->screen()->availableGeometry().size() - (window->frameGeometry().size() - window->size());
+        EXPECT_EQ(window->minimumSize(), QSize(960, 560).boundedTo(room));
+        EXPECT_LE(window->width(), room.width());
     }
 }
 
@@ -151,7 +156,8 @@ TEST_F(Window, SpacePlaysAndPausesOnlyWhenNobodyTypes)
     EXPECT_TRUE(m_window->spaceKeyFilter()->isInstalled());
 }
 
-// With a recording selected at the start, Space plays it at once; with
+// With a recording selected at the start, the keyboard rests on the list
+// (where a screen reader can say so) and Space plays it at once; with
 // nothing to play, the search field has the keyboard.
 TEST_F(Window, AfterLaunchSpacePlaysTheSelectedRecording)
 {
@@ -161,9 +167,12 @@ TEST_F(Window, AfterLaunchSpacePlaysTheSelectedRecording)
     QLineEdit* search = sidebar().searchBox()->field();
     EXPECT_FALSE(search->hasFocus());
     EXPECT_FALSE(m_vm->library().isSearchFocused());
-    EXPECT_EQ(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(m_window.get(), Qt::Key_Space);
+    ASSERT_EQ(QApplication::focusWidget(), sidebar().list());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sidebar().list())->state().focused);
+    QTest::keyClick(sidebar().list(), Qt::Key_Space);
     EXPECT_TRUE(m_player->isPlaying());
+    QTest::keyClick(m_window.get(), Qt::Key_Space);
+    EXPECT_FALSE(m_player->isPlaying());
 }
 
 TEST_F(Window, AfterLaunchAnEmptyLibraryLeavesTheKeyboardToTheSearch)

@@ -1,5 +1,7 @@
 #include "views/badges/BadgeView.h"
 
+#include "views/badges/BadgeInterface.h"
+#include "views/common/Accessibility.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
@@ -56,6 +58,7 @@ BadgeView::BadgeView(QWidget* parent)
     m_row->addWidget(m_dot);
     m_row->addWidget(m_progress);
     m_row->addWidget(m_text);
+    Accessibility::useInterface(this, [](QWidget* widget) { return new BadgeInterface(static_cast<BadgeView*>(widget)); });
     setLook({});
 }
 
@@ -99,9 +102,16 @@ void BadgeView::setLook(const StatusBadgeRules::Look& look)
     setCursor(isClickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // A badge that acts is a button for the keyboard and screen readers too.
     setFocusPolicy(isClickable() ? Qt::TabFocus : Qt::NoFocus);
+    // Screen readers hear the new words (the interface adds the reason).
     setAccessibleName(look.text.isEmpty() ? look.toolTip : look.text);
     setAccessibleDescription(look.toolTip);
     update();
+}
+
+void BadgeView::click()
+{
+    if (isClickable() && isEnabled())
+        Q_EMIT clicked();
 }
 
 void BadgeView::keyPressEvent(QKeyEvent* event)
@@ -110,7 +120,7 @@ void BadgeView::keyPressEvent(QKeyEvent* event)
     if (isClickable() && event->modifiers() == Qt::NoModifier
         && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         event->accept();
-        Q_EMIT clicked();
+        click();
         return;
     }
     QWidget::keyPressEvent(event);

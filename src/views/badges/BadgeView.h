@@ -20,6 +20,10 @@ public:
     void setLook(const StatusBadgeRules::Look& look);
     const StatusBadgeRules::Look& look() const { return m_look; }
     QString text() const;
+    // Whether the badge acts when clicked (a download, a retry, the restart).
+    bool isClickable() const;
+    // What a click does, for the keyboard and screen readers.
+    void click();
 
 Q_SIGNALS:
     void clicked();
@@ -33,7 +37,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool isClickable() const;
 
     StatusBadgeRules::Look m_look;
     QHBoxLayout* m_row = nullptr;

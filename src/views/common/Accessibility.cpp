@@ -1,15 +1,37 @@
 #include "views/common/Accessibility.h"
 
+#include "views/common/ComboBoxInterface.h"
+#include "views/common/MenuButtonInterface.h"
+#include "views/common/ShownValueSliderInterface.h"
+
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QEvent>
 #include <QPointer>
+#include <QToolButton>
 
 namespace {
 
 constexpr char tabProperty[] = "nimbrelAccessibleTab";
 constexpr char tabListProperty[] = "nimbrelAccessibleTabList";
+constexpr char roleProperty[] = "nimbrelAccessibleRole";
+constexpr char makerProperty[] = "nimbrelAccessibleMaker";
+constexpr char valueProperty[] = "nimbrelAccessibleValue";
+
+// Holds how a widget's interface is built; a child of the widget, so it
+// goes with it.
+class InterfaceMaker : public QObject {
+public:
+    InterfaceMaker(QWidget* widget, std::function<QAccessibleInterface*(QWidget*)> maker)
+        : QObject(widget)
+        , make(std::move(maker))
+    {
+    }
+    const std::function<QAccessibleInterface*(QWidget*)> make;
+};
 
 class TabInterface : public QAccessibleWidget {
 public:
@@ -57,6 +79,14 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (auto* maker = dynamic_cast<InterfaceMaker*>(object->property(makerProperty).value<QObject*>())) {
+        if (maker->parent() == object)
+            return maker->make(widget);
+    }
+    const QVariant role = object->property(roleProperty);
+    if (role.isValid())
+        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
     if (object->property(tabProperty).toBool()) {
         if (auto* button = qobject_cast<QAbstractButton*>(object))
             return new TabInterface(button);
@@ -73,6 +103,13 @@ void dropEarlierInterface(QWidget* widget, QAccessible::Role wanted)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     if (face && face->role() != wanted)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+// Any interface made before: the next request builds the new one.
+void dropEarlierInterface(QWidget* widget)
+{
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
@@ -136,6 +173,53 @@ void markTabList(QWidget* container)
     installFactoryOnce();
     container->setProperty(tabListProperty, true);
     dropEarlierInterface(container, QAccessible::PageTabList);
+}
+
+void setRole(QWidget* widget, QAccessible::Role role)
+{
+    installFactoryOnce();
+    widget->setProperty(roleProperty, static_cast<int>(role));
+    dropEarlierInterface(widget, role);
+}
+
+void useInterface(QWidget* widget, std::function<QAccessibleInterface*(QWidget*)> make)
+{
+    installFactoryOnce();
+    if (auto* earlier = dynamic_cast<InterfaceMaker*>(widget->property(makerProperty).value<QObject*>()))
+        delete earlier;
+    widget->setProperty(makerProperty, QVariant::fromValue<QObject*>(new InterfaceMaker(widget, std::move(make))));
+    dropEarlierInterface(widget);
+}
+
+void markComboBox(QComboBox* combo, const QString& label)
+{
+    combo->setAccessibleName(label);
+    useInterface(combo, [](QWidget* widget) { return new ComboBoxInterface(static_cast<QComboBox*>(widget)); });
+}
+
+void markMenuButton(QToolButton* button, bool asPicker)
+{
+    useInterface(button, [asPicker](QWidget* widget) {
+        return new MenuButtonInterface(static_cast<QToolButton*>(widget),
+                                       asPicker ? QAccessible::ComboBox : QAccessible::ButtonMenu);
+    });
+}
+
+void setValueText(QWidget* widget, const QString& text)
+{
+    widget->setProperty(valueProperty, text);
+}
+
+QString valueText(const QWidget* widget)
+{
+    return widget->property(valueProperty).toString();
+}
+
+void showValueAs(QAbstractSlider* slider, ShownScale scale)
+{
+    useInterface(slider, [scale = std::move(scale)](QWidget* widget) {
+        return new ShownValueSliderInterface(static_cast<QAbstractSlider*>(widget), scale);
+    });
 }
 
 } // namespace Accessibility

@@ -1,5 +1,6 @@
 #include "views/common/ElidedLabel.h"
 
+#include "views/common/Accessibility.h"
 #include "views/common/LineText.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@ ElidedLabel::ElidedLabel(QWidget* parent)
     // Its natural width when there is room, less (with an ellipsis) when not.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    Accessibility::setRole(this, QAccessible::StaticText);
 }
 
 void ElidedLabel::setText(const QString& text)
@@ -20,6 +22,8 @@ void ElidedLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    // Read whole, however much of it fits.
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

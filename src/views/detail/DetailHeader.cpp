@@ -3,6 +3,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/TrimSession.h"
+#include "views/common/Accessibility.h"
 #include "views/common/ActivitySpinner.h"
 #include "views/detail/PaneLabels.h"
 #include "views/detail/RoundedPanel.h"
@@ -128,6 +129,7 @@ QWidget* DetailHeader::buildNormalForm()
     m_cancelEnhancing->setObjectName(QStringLiteral("cancelEnhancementButton"));
     m_cancelEnhancing->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 9, purple, devicePixelRatioF())));
     m_cancelEnhancing->setToolTip(QStringLiteral("Cancel Enhancement"));
+    Accessibility::nameFromToolTip(m_cancelEnhancing);
     m_cancelEnhancing->setAutoRaise(true);
     m_cancelEnhancing->setCursor(Qt::PointingHandCursor);
     m_cancelEnhancing->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));

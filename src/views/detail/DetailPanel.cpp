@@ -1,5 +1,6 @@
 #include "views/detail/DetailPanel.h"
 
+#include "views/common/Accessibility.h"
 #include "views/style/Style.h"
 #include "views/common/ElidedLabel.h"
 #include "views/detail/RoundedPanel.h"
@@ -33,6 +34,7 @@ DetailPanel::DetailPanel(QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title->setObjectName(QStringLiteral("panelTitle"));
+    Accessibility::setRole(m_title, QAccessible::Heading);
     m_title->setFont(Style::font(16, TextWeight::bold));
     m_subtitle->setObjectName(QStringLiteral("panelSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "views/common/Accessibility.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/TimerLabel.h"
 #include "views/detail/LiveBarStrip.h"
@@ -30,6 +31,7 @@ LiveRecordingWaveformView::LiveRecordingWaveformView(RecorderViewModel& recorder
     setObjectName(QStringLiteral("liveRecordingWaveformView"));
     m_word->setObjectName(QStringLiteral("liveStateWord"));
     m_title->setObjectName(QStringLiteral("liveTitle"));
+    Accessibility::setRole(m_title, QAccessible::Heading);
     m_timer->setObjectName(QStringLiteral("liveTimer"));
 
     QFont wordFont = Style::font(13, TextWeight::bold);

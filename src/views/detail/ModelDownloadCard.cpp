@@ -31,10 +31,17 @@ ModelDownloadCard::ModelDownloadCard(RecapEngine& engine, QWidget* parent)
 
 void ModelDownloadCard::refresh()
 {
+    const RecapModelState state = m_engine.modelState();
+    if (state.kind() == RecapModelState::Kind::downloading && m_bar) {
+        m_bar->setValue(int(std::clamp(state.progress(), 0.0, 1.0) * 1000));
+        m_barMessage->setText(TranscriptRules::downloadingText(state.message(), state.progress()));
+        return;
+    }
     delete m_block;
     m_block = nullptr;
     m_button = nullptr;
-    const RecapModelState state = m_engine.modelState();
+    m_bar = nullptr;
+    m_barMessage = nullptr;
 
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("modelStateBlock"));
@@ -50,12 +57,15 @@ void ModelDownloadCard::refresh()
         bar->setValue(int(std::clamp(state.progress(), 0.0, 1.0) * 1000));
         bar->setTextVisible(false);
         bar->setFixedWidth(300);
+        bar->setAccessibleName(QStringLiteral("Summary Model Download"));
         column->addWidget(bar, 0, Qt::AlignHCenter);
+        m_bar = bar;
         QLabel* message = PaneLabels::plain(TranscriptRules::downloadingText(state.message(), state.progress()),
                                             Style::monospacedFont(11, TextWeight::regular),
                                             Style::color(ColorRole::secondary));
         message->setObjectName(QStringLiteral("recapDownloadMessage"));
         column->addWidget(message, 0, Qt::AlignHCenter);
+        m_barMessage = message;
         break;
     }
     case RecapModelState::Kind::error: {

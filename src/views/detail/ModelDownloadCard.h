@@ -2,6 +2,8 @@
 
 #include "views/detail/NoticeCard.h"
 
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class RecapEngine;
 
@@ -21,4 +23,8 @@ private:
     RecapEngine& m_engine;
     QWidget* m_block = nullptr;
     QPushButton* m_button = nullptr;
+    // While downloading, kept from one progress report to the next: a screen
+    // reader follows the bar it found instead of a bar replaced each time.
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_barMessage = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/TrimSession.h"
 #include "viewmodels/collaborators/PlayerService.h"
+#include "views/common/Accessibility.h"
 #include "views/common/ElidedLabel.h"
 #include "views/detail/PaneLabels.h"
 #include "views/detail/PlaybackWaveformCanvas.h"
@@ -38,6 +39,7 @@ PlaybackWaveformView::PlaybackWaveformView(LibraryViewModel& library, TrimSessio
 {
     setObjectName(QStringLiteral("playbackWaveformView"));
     m_title->setObjectName(QStringLiteral("playbackTitle"));
+    Accessibility::setRole(m_title, QAccessible::Heading);
     m_subtitle->setObjectName(QStringLiteral("playbackSubtitle"));
     m_elapsed->setObjectName(QStringLiteral("elapsedTime"));
     m_remaining->setObjectName(QStringLiteral("remainingTime"));

@@ -1,5 +1,6 @@
 #include "views/detail/RecordingTypeMenu.h"
 
+#include "views/common/Accessibility.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
 
@@ -24,6 +25,12 @@ RecordingTypeMenu::RecordingTypeMenu(const QString& prefix, int pixelSize, int p
     setPopupMode(QToolButton::InstantPopup);
     setMenu(new QMenu(this));
     setCursor(Qt::PointingHandCursor);
+    // A picker named by what it picks, the chosen type as its value.
+    QString name = m_prefix.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    setAccessibleName(name.isEmpty() ? QStringLiteral("Recording Type") : name);
+    Accessibility::markMenuButton(this, true);
     rebuildMenu();
 }
 
@@ -45,8 +52,8 @@ void RecordingTypeMenu::choose(RecordingType type)
 
 void RecordingTypeMenu::rebuildMenu()
 {
-    // Painted by hand, so screen readers get the label from here.
-    setAccessibleName(labelText());
+    // Painted by hand, so screen readers get the choice from here.
+    Accessibility::setValueText(this, RecordingTypes::displayName(m_current));
     QMenu* rows = menu();
     rows->clear();
     const QColor primary = Style::color(ColorRole::primary);

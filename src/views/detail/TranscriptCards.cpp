@@ -48,6 +48,7 @@ NoticeCard* downloading(const WhisperModelState& state)
     card->setObjectName(QStringLiteral("speechDownloadCard"));
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("speechDownloadProgress"));
+    bar->setAccessibleName(QStringLiteral("Speech Model Download"));
     bar->setRange(0, 1000);
     bar->setValue(int(std::clamp(state.progress, 0.0, 1.0) * 1000));
     bar->setTextVisible(false);

@@ -21,6 +21,7 @@ TranscriptSegmentList::TranscriptSegmentList(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_delegate->reset(); });
     setModel(m_model);
     setItemDelegate(m_delegate);
+    setAccessibleName(QStringLiteral("Transcript"));
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

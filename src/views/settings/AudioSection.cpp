@@ -3,6 +3,7 @@
 #include "common/SettingsKeys.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/collaborators/DeviceService.h"
+#include "views/common/Accessibility.h"
 #include "views/settings/BoundSettings.h"
 #include "views/settings/SettingsForm.h"
 #include "views/style/Style.h"
@@ -106,6 +107,15 @@ QWidget* AudioSection::makeGainBlock(const QString& title, const QString& slider
         slider->setSingleStep(1);
         slider->setPageStep(1);
     }
+    // Read as the gain shown above it ("1.4x"), not the position in steps.
+    Accessibility::ShownScale shown;
+    shown.minimum = range.minimum;
+    shown.maximum = range.maximum;
+    shown.step = SettingsRules::gainStep;
+    shown.shown = [](int position) { return SettingsRules::gainForSliderPosition(position); };
+    shown.position = [range](double gain) { return SettingsRules::gainSliderPosition(gain, range); };
+    shown.text = [](int position) { return SettingsRules::gainText(SettingsRules::gainForSliderPosition(position)); };
+    Accessibility::showValueAs(slider, shown);
     column->addWidget(slider);
     return block;
 }

@@ -1,5 +1,6 @@
 #include "views/settings/SettingsForm.h"
 
+#include "views/common/Accessibility.h"
 #include "views/detail/RoundedPanel.h"
 #include "views/style/Style.h"
 
@@ -75,12 +76,18 @@ QWidget* makePickerRow(const QString& label, QComboBox* picker, int pickerMaxWid
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(makeLabel(label, 13, false, row));
+    QLabel* shown = makeLabel(label, 13, false, row);
+    line->addWidget(shown);
     line->addStretch(1);
     picker->setParent(row);
     picker->setMaximumWidth(pickerMaxWidth);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker->setAccessibleName(label);
+    // Named by its label, without the colon; the choice is its value.
+    shown->setBuddy(picker);
+    QString name = label.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    Accessibility::markComboBox(picker, name);
     line->addWidget(picker);
     return row;
 }

@@ -10,6 +10,7 @@ InlineRenameField::InlineRenameField(const QString& text, QWidget* parent)
     : QLineEdit(text, parent)
 {
     setObjectName(QStringLiteral("renameField"));
+    setAccessibleName(QStringLiteral("Recording Title"));
     setFont(Style::font(13, TextWeight::medium));
     setFixedHeight(24);
     setFrame(true);

@@ -99,6 +99,8 @@ void MergePanel::setState(const State& state)
     const bool enabled = MergePanelRules::mergeButtonEnabled(state.picked, state.isMerging);
     m_merge->setEnabled(enabled);
     m_mergeLabel->setText(MergePanelRules::mergeButtonText(state.picked));
+    // The words sit in a child label; the button itself is what a screen reader names.
+    m_merge->setAccessibleName(m_mergeLabel->text());
     m_spinner->setVisible(state.isMerging);
     const QColor text = enabled ? Style::color(ColorRole::white) : Style::color(ColorRole::secondary);
     m_spinner->setColor(text);

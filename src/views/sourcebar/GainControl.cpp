@@ -39,6 +39,13 @@ GainControl::GainControl(const QString& symbol, float maximum, std::function<QSt
     m_slider->setRange(0, static_cast<int>(std::lround(maximum * positionsPerUnit)));
     m_slider->setFocusPolicy(Qt::TabFocus);
     Accessibility::nameFromToolTip(m_slider, this);
+    // Read as the percentage shown beside it, not the position in steps.
+    Accessibility::ShownScale percent;
+    percent.maximum = SourceBarRules::gainPercent(maximum);
+    percent.shown = [](int position) { return SourceBarRules::gainPercent(float(position) / positionsPerUnit); };
+    percent.position = [](double figure) { return int(std::lround(figure * positionsPerUnit / 100)); };
+    percent.text = [](int position) { return SourceBarRules::percentText(float(position) / positionsPerUnit); };
+    Accessibility::showValueAs(m_slider, percent);
     m_slider->setFixedHeight(14);
     row->addWidget(m_slider, 0, Qt::AlignVCenter);
 

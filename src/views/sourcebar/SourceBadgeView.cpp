@@ -1,5 +1,6 @@
 #include "views/sourcebar/SourceBadgeView.h"
 
+#include "views/common/Accessibility.h"
 #include "views/style/Style.h"
 
 #include <QFontMetrics>
@@ -26,12 +27,15 @@ SourceBadgeView::SourceBadgeView(QWidget* parent)
     setObjectName(QStringLiteral("sourceBadge"));
     setFont(Style::font(11, TextWeight::semibold));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Read by its words, whether they are shown or only the dot is.
+    Accessibility::setRole(this, QAccessible::StaticText);
 }
 
 void SourceBadgeView::setBadge(const QString& text, ColorRole color)
 {
     m_text = text;
     m_color = color;
+    setAccessibleName(m_text);
     setToolTip(m_dotOnly ? m_text : QString());
     updateGeometry();
     update();

@@ -7,6 +7,7 @@
 #include "viewmodels/collaborators/DeviceService.h"
 #include "views/badges/UpdateStatusBadge.h"
 #include "views/badges/WhisperStatusBadge.h"
+#include "views/common/Accessibility.h"
 #include "views/detail/RoundedPanel.h"
 #include "views/sourcebar/EchoGuardButton.h"
 #include "views/sourcebar/GainControl.h"
@@ -136,6 +137,7 @@ void SourceControlBar::buildMicrophoneGroup()
     m_micPicker->setObjectName(QStringLiteral("microphonePicker"));
     m_micPicker->setFont(Style::font(11));
     m_micPicker->setFocusPolicy(Qt::TabFocus);
+    Accessibility::markComboBox(m_micPicker, QStringLiteral("Microphone Device"));
     row->addWidget(m_micPicker);
 
     m_micGain = new GainControl(QStringLiteral("speaker.wave.1"), micGainMaximum, &micGainTooltip, m_micGroup);

@@ -3,6 +3,7 @@
 #include "viewmodels/collaborators/PlayerService.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "views/common/Accessibility.h"
 #include "views/common/PlainButton.h"
 #include "views/logic/TransportRules.h"
 #include "views/style/Icons.h"
@@ -50,6 +51,8 @@ TransportControlsView::TransportControlsView(LibraryViewModel& library, Recorder
     m_speed->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_speed->setFocusPolicy(Qt::TabFocus);
     m_speed->setAccessibleName(QStringLiteral("Playback Speed"));
+    // Read as a picker whose value is the speed it shows.
+    Accessibility::markMenuButton(m_speed, true);
     m_speed->setFixedWidth(60);
     m_speed->setFont(Style::monospacedFont(12, TextWeight::bold));
     m_speed->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 6px;"

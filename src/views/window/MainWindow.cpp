@@ -1,16 +1,21 @@
 #include "views/window/MainWindow.h"
 
+#include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/StatusLine.h"
+#include "views/common/Accessibility.h"
 #include "views/common/FocusRelease.h"
 #include "views/common/FocusRing.h"
 #include "views/common/PlainButton.h"
 #include "views/detail/WaveformVisualizerView.h"
+#include "views/sidebar/RecordingList.h"
 #include "views/sidebar/SearchBox.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/sourcebar/SourceControlBar.h"
 #include "views/transport/TransportControlsView.h"
+#include "views/window/FocusOrder.h"
+#include "views/window/MeetingAlertBanner.h"
 #include "views/window/MeetingAlertBanners.h"
 #include "views/window/SpaceKeyFilter.h"
 #include "views/window/StatusMessageView.h"
@@ -30,6 +35,8 @@ namespace {
 
 constexpr int windowMinimumWidth = 960;
 constexpr int windowMinimumHeight = 560;
+constexpr int windowPreferredWidth = 1080;
+constexpr int windowPreferredHeight = 680;
 constexpr int sidebarMinimumWidth = 220;
 constexpr int sidebarIdealWidth = 260;
 constexpr int sidebarMaximumWidth = 360;
@@ -47,8 +54,10 @@ MainWindow::MainWindow(RecordingViewModel& vm, QWidget* parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Nimbrel"));
+    // A frame named by its title, as a main window is for screen readers.
+    Accessibility::setRole(this, QAccessible::Window);
     setMinimumSize(windowMinimumWidth, windowMinimumHeight);
-    resize(1080, 680);
+    resize(windowPreferredWidth, windowPreferredHeight);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +82,7 @@ MainWindow::MainWindow(RecordingViewModel& vm, QWidget* parent)
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setMenu(m_appMenu);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    Accessibility::markMenuButton(m_menuButton);
     topRow->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     column->addLayout(topRow);
 
@@ -176,6 +186,30 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_spaceKeys->install();
     qApp->installEventFilter(this);
+    orderFocus();
+    // At the start the keyboard rests on the recordings, where a screen
+    // reader can report it and Space still plays; the search field takes it
+    // instead where its own rule says so.
+    if (!m_focusPlaced && !event->spontaneous()) {
+        m_focusPlaced = true;
+        if (!focusWidget() && !m_vm.library().isSearchFocused())
+            m_sidebar->list()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    // Panes build their controls when first shown: order them in before moving.
+    orderFocus();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void MainWindow::orderFocus()
+{
+    QList<QWidget*> banners;
+    for (QWidget* banner : {static_cast<QWidget*>(m_banners->detectedBanner()), static_cast<QWidget*>(m_banners->endBanner())})
+        banners.append(banner);
+    FocusOrder::apply(this, {{m_sourceBarSlot, m_menuButton}, banners, {m_sidebar}, {m_detail}, {m_transport}});
 }
 
 void MainWindow::hideEvent(QHideEvent* event)

@@ -46,6 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void installKeys();
@@ -53,6 +54,9 @@ private:
     void contextMenuKey();
     void placeOverlay();
     void detailClicked();
+    // Tab follows the screen: the top row, the banners over the content,
+    // the library column, the detail area, the transport bar.
+    void orderFocus();
 
     RecordingViewModel& m_vm;
     QWidget* m_sourceBarSlot;
@@ -67,4 +71,5 @@ private:
     StatusMessageView* m_status;
     SpaceKeyFilter* m_spaceKeys;
     bool m_activatedWithFocus = false;
+    bool m_focusPlaced = false;
 };

@@ -117,10 +117,10 @@ void MeetingAlertBanner::refresh()
     m_title->setText(m_content.title);
     m_detail->setText(m_content.detail);
     m_detail->setColor(Style::color(m_content.detailTint));
-    m_primary->setText(m_content.primaryLabel);
+    m_primary->setLabel(m_content.primaryLabel);
     m_primary->setLook({m_content.primarySymbol, m_content.primaryFill, Tint{ColorRole::white}, TextWeight::semibold,
                         12});
-    m_secondary->setText(m_content.secondaryLabel);
+    m_secondary->setLabel(m_content.secondaryLabel);
     m_secondary->setLook({QString(), Tint{ColorRole::controlBackground}, Tint{ColorRole::secondary},
                           TextWeight::medium, 10});
     update();

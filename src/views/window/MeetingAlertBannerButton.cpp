@@ -21,11 +21,21 @@ constexpr qreal cornerRadius = 6;
 MeetingAlertBannerButton::MeetingAlertBannerButton(const QString& text, const Look& look, QWidget* parent)
     : QAbstractButton(parent)
 {
-    setText(text);
+    setLabel(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setLook(look);
+}
+
+void MeetingAlertBannerButton::setLabel(const QString& text)
+{
+    setText(text);
+    // setText took "& Save" as the mnemonic Alt+Space, and a screen reader
+    // would drop the "&".
+    setShortcut(QKeySequence());
+    setAccessibleName(text);
+    updateGeometry();
 }
 
 void MeetingAlertBannerButton::setLook(const Look& look)

@@ -19,6 +19,8 @@ public:
 
     MeetingAlertBannerButton(const QString& text, const Look& look, QWidget* parent = nullptr);
 
+    // The label is shown and read as written: its "&" marks no shortcut key.
+    void setLabel(const QString& text);
     void setLook(const Look& look);
     const Look& look() const { return m_look; }
 
