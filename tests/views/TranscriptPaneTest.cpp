@@ -15,6 +15,7 @@
 #include "views/detail/TranscriptSegmentList.h"
 #include "views/detail/TranscriptSegmentModel.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -131,6 +132,16 @@ TEST_F(TranscriptPane, CopyPutsTheStoredTranscriptNotTheSegmentsJoined)
     ASSERT_EQ(m_clipboard->texts.size(), 1);
     EXPECT_EQ(m_clipboard->texts.first(), "The stored text, as the engine wrote it.");
     EXPECT_EQ(m_vm->status().exportMessage(), QStringLiteral("Transcript copied to clipboard!"));
+}
+
+TEST_F(TranscriptPane, TheSegmentListIsNamedForScreenReaders)
+{
+    PlaybackTranscriptView& view = transcriptOf(recordingWithSegments(
+        {QStringLiteral("We agreed on the budget."), QStringLiteral("Lunch was late.")}));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.segmentList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Transcript");
 }
 
 TEST_F(TranscriptPane, SearchHighlightsMatchingRowsIgnoringCaseAndKeepsTheRest)

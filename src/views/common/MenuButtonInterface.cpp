@@ -26,8 +26,13 @@ QString MenuButtonInterface::text(QAccessible::Text kind) const
         const QString value = Accessibility::valueText(widget());
         return value.isEmpty() ? button()->text() : value;
     }
-    if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+    if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+        // Over AT-SPI a picker without a pop-up list has no place for a text
+        // value: it says its choice in its description as well.
+        if (role() == QAccessible::ComboBox)
+            return text(QAccessible::Value);
         return widget()->toolTip();
+    }
     return QAccessibleWidget::text(kind);
 }
 
