@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(RecapDownloadTest, DownloadsTheModelIntoTheModelsFolder)
 {
-    const QByteArray model = QByteArrayLiteral("GGUF") + QByteArray(256 * 1024, '\x07');
+    const QByteArray model = TinyGguf::bytes() + QByteArray(256 * 1024, '\x07');
     server.setBody(kModelPath, model);
     RecapEngine engine;
     TestEnvironment::waitUntil([] { return false; }, 20); // the start-up state

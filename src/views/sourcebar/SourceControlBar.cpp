@@ -138,7 +138,7 @@ void SourceControlBar::buildMicrophoneGroup()
     m_micPicker->setFocusPolicy(Qt::TabFocus);
     row->addWidget(m_micPicker);
 
-    m_micGain = new GainControl(QStringLiteral("speaker.wave.1"), micGainMaximum, &micGainTooltip, m_micGroup);
+    m_micGain = new GainControl(QStringLiteral("speaker.wave.1"), micGainMaximum(), &micGainTooltip, m_micGroup);
     m_micGain->setObjectName(QStringLiteral("microphoneGain"));
     row->addWidget(m_micGain);
 
@@ -164,7 +164,7 @@ void SourceControlBar::buildSystemGroup()
     row->addWidget(m_internalMix);
 
     m_systemGain
-        = new GainControl(QStringLiteral("speaker.wave.2"), systemGainMaximum, &systemGainTooltip, m_systemGroup);
+        = new GainControl(QStringLiteral("speaker.wave.2"), systemGainMaximum(), &systemGainTooltip, m_systemGroup);
     m_systemGain->setObjectName(QStringLiteral("systemAudioGain"));
     row->addWidget(m_systemGain);
 
