@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(LibraryLockAlone, ASecondLockOnTheFolderIsRefusedAndSaysWhoHoldsIt)
@@ -117,6 +119,35 @@ TEST_F(TwoSessions, ALockLeftByAKilledAppIsTakenOver)
     EXPECT_TRUE(savedWith(QStringLiteral("Second.mp3")));
     EXPECT_TRUE(indexBytes().contains("First.mp3"));
     EXPECT_EQ(next.state(), QProcess::Running);
+}
+
+TEST_F(TwoSessions, ALibraryFolderThatTakesNoLockIsToldAndTheAppRuns)
+{
+    const QString folder = m_app.dataDir() + QStringLiteral("/Nimbrel");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    // As root the folder's permissions bind only without the capabilities
+    // that override them.
+    QStringList command{QStringLiteral(NIMBREL_EXECUTABLE), QStringLiteral("--minimized")};
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--bounding-set"),
+                              QStringLiteral("-dac_override,-dac_read_search,-fowner"), QStringLiteral("--")}
+                  + command;
+    QProcess app;
+    app.setProcessEnvironment(m_app.environment());
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(command.takeFirst(), command);
+    QByteArray said;
+    const bool told = TestEnvironment::waitUntil(
+        [&] {
+            said += app.readAll();
+            return said.contains("[App] The library lock cannot be made in " + folder.toUtf8());
+        },
+        20000);
+    EXPECT_TRUE(told) << said.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    app.terminate();
+    app.waitForFinished(20000);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

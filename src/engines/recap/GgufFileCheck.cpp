@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -238,10 +239,13 @@ QString examine(QFile& file, uint64_t size)
     return {};
 }
 
+// What tells one state of a file from the next: a file renamed into place
+// may have the size and time of change of the one it replaced.
 struct Remembered {
     QString path;
     qint64 size = -1;
     QDateTime modified;
+    QDateTime changed;
     bool complete = false;
 };
 
@@ -269,14 +273,15 @@ bool isComplete(const QString& path)
         return false;
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
+    const QDateTime changed = info.metadataChangeTime();
     {
         const QMutexLocker lock(&mutex);
-        if (last.path == path && last.size == size && last.modified == modified)
+        if (last.path == path && last.size == size && last.modified == modified && last.changed == changed)
             return last.complete;
     }
     const bool complete = problem(path).isEmpty();
     const QMutexLocker lock(&mutex);
-    last = {path, size, modified, complete};
+    last = {path, size, modified, changed, complete};
     return complete;
 }
 
