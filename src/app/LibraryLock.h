@@ -26,6 +26,8 @@ public:
     QString lockFilePath() const { return m_path; }
 
     static inline const QString fileName = QStringLiteral("library.lock");
+    // A lock file that names no holder is taken over after this long.
+    static constexpr int orphanedAfterSeconds = 5;
 
 private:
     QString m_folder;

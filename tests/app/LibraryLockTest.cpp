@@ -8,8 +8,11 @@
 #include "support/TestFiles.h"
 #include "support/WithoutFilePrivileges.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,38 @@ TEST(LibraryLockAlone, ASecondLockOnTheFolderIsRefusedAndSaysWhoHoldsIt)
     EXPECT_EQ(second.acquire(), LibraryLock::Outcome::inUse);
     EXPECT_TRUE(second.explanation().startsWith(QStringLiteral("Nimbrel cannot start: its library in ")));
     EXPECT_TRUE(second.explanation().contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())));
+}
+
+TEST(LibraryLockAlone, ALeftLockFileIsJudgedByWhatItSays)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QDateTime written;
+        LibraryLock::Outcome outcome;
+        const char* told;
+    } cases[] = {
+        {"cut short long ago", {}, now.addSecs(-60), LibraryLock::Outcome::held, ""},
+        {"cut short or being written", {}, now, LibraryLock::Outcome::inUse, "is being opened by another Nimbrel"},
+        {"a process gone from this computer", "999999999\nnimbrel\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+         now.addSecs(-60), LibraryLock::Outcome::held, ""},
+        {"a process on another computer", "4242\nnimbrel\nelsewhere.example\n", now.addSecs(-3600),
+         LibraryLock::Outcome::inUse, "(process 4242 on elsewhere.example; if it no longer runs, remove "},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(LibraryLock::fileName);
+        TestFiles::writeFile(path, c.contents);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(c.written, QFileDevice::FileModificationTime);
+        file.close();
+        LibraryLock lock(folder.path());
+        EXPECT_EQ(lock.acquire(), c.outcome) << c.name;
+        EXPECT_TRUE(lock.explanation().contains(QString::fromUtf8(c.told))) << c.name << ": "
+                                                                            << lock.explanation().toStdString();
+    }
 }
 
 TEST(LibraryLockAlone, ALockThatCannotBeMadeIsToldNotTakenForAnotherApp)
