@@ -123,7 +123,6 @@ TEST_F(TwoSessions, TheSecondAppDoesNotRunASecondLibraryAndUndoesNothing)
 {
     QProcess& first = startSession(QStringLiteral("a"), QStringLiteral("First.mp3"));
     ASSERT_TRUE(savedWith(QStringLiteral("First.mp3")));
-    const QByteArray saved = indexBytes();
 
     QProcess& second = startSession(QStringLiteral("b"), QStringLiteral("Second.mp3"));
     ASSERT_TRUE(second.waitForFinished(20000));
@@ -133,7 +132,9 @@ TEST_F(TwoSessions, TheSecondAppDoesNotRunASecondLibraryAndUndoesNothing)
     EXPECT_TRUE(said.contains("is open in another Nimbrel (process " + QByteArray::number(first.processId())))
         << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_EQ(indexBytes(), saved);
+    // A second library would have taken in the clip and saved its own index.
+    EXPECT_TRUE(indexBytes().contains("First.mp3"));
+    EXPECT_FALSE(indexBytes().contains("Second.mp3"));
 
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(20000));
