@@ -23,7 +23,6 @@ public:
     // One line for the user: why the app cannot start, or why it runs
     // without the lock. Empty while the lock is held.
     QString explanation() const { return m_explanation; }
-    QString lockFilePath() const { return m_path; }
 
     static inline const QString fileName = QStringLiteral("library.lock");
     // A lock file that names no holder is taken over after this long.
