@@ -106,12 +106,25 @@ TEST_F(RecapDownloadTest, AFailedDownloadKeepsTheOldModel)
         EXPECT_EQ(readFile(RecapEngine::modelPath()), "GGUF the old model");
 
         // A new request is taken after a failure.
-        server.setBody(kModelPath, "GGUF new");
+        server.setBody(kModelPath, TinyGguf::bytes());
         engine.downloadModel();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
         EXPECT_TRUE(engine.modelState().isReady());
-        EXPECT_EQ(readFile(RecapEngine::modelPath()), "GGUF new");
+        EXPECT_EQ(readFile(RecapEngine::modelPath()), TinyGguf::bytes());
     }
+}
+
+TEST_F(RecapDownloadTest, AWholeBodyThatIsNoWholeModelIsAFailure)
+{
+    server.setBody(kModelPath, TinyGguf::bytes().chopped(4));
+    RecapEngine engine;
+    engine.downloadModel();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
+    EXPECT_EQ(engine.modelState().kind(), RecapModelState::Kind::error);
+    EXPECT_TRUE(engine.modelState().message().startsWith(
+        QStringLiteral("Download failed: the file is not a whole model (it is cut short")))
+        << engine.modelState().message().toStdString();
+    EXPECT_FALSE(RecapEngine::isModelReady());
 }
 
 TEST_F(RecapDownloadTest, OnlyALegacyFolderReceivesTheModelThere)

@@ -299,6 +299,13 @@ void RecapEngine::downloadModel()
                 .then(this, [this](QFuture<void> download) {
                     try {
                         download.waitForFinished();
+                        // Whole as the server sent it, yet not a whole model:
+                        // it would only fail after a long load.
+                        if (const QString why = GgufFileCheck::problem(modelPath()); !why.isEmpty()) {
+                            setModelState(RecapModelState::error(
+                                QStringLiteral("Download failed: the file is not a whole model (%1).").arg(why)));
+                            return;
+                        }
                         setModelState(RecapModelState::ready(modelFileName));
                     } catch (...) {
                         setModelState(RecapModelState::error(QStringLiteral("Download failed: ")
