@@ -132,11 +132,11 @@ TEST_F(RecapDownloadTest, OnlyALegacyFolderReceivesTheModelThere)
     const QDir support(AppPaths::applicationSupportFolder());
     const QString legacyModels = support.filePath(QStringLiteral("CorvelleEnhanced/Models"));
     QDir().mkpath(legacyModels);
-    server.setBody(kModelPath, "GGUF legacy");
+    server.setBody(kModelPath, TinyGguf::bytes());
     RecapEngine engine;
     engine.downloadModel();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
     EXPECT_TRUE(engine.modelState().isReady());
-    EXPECT_EQ(readFile(QDir(legacyModels).filePath(QStringLiteral("gemma-3-1b-it-Q4_K_M.gguf"))), "GGUF legacy");
+    EXPECT_EQ(readFile(QDir(legacyModels).filePath(QStringLiteral("gemma-3-1b-it-Q4_K_M.gguf"))), TinyGguf::bytes());
     EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("Nimbrel"))));
 }
