@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "engines/recap/RecapEngine.h"
+#include "support/TinyGguf.h"
 #include "FakeClipboard.h"
 #include "FakeDeviceManager.h"
 #include "FakeEnhancer.h"
@@ -86,9 +87,8 @@ void GalleryScene::setRecapModelPresent(bool present)
         QFile::remove(path);
         return;
     }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QByteArrayLiteral("GGUF"));
+    // A whole model file: a cut-short one does not count as the model.
+    TinyGguf::write(path);
 }
 
 MainWindow& GalleryScene::open()

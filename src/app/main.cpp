@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLineOptions.h"
+#include "app/LibraryLock.h"
 #include "app/MainWindowSetup.h"
 #include "app/QtClipboard.h"
 #include "app/QuitSignals.h"
@@ -12,15 +13,18 @@
 #include "common/ConsoleLine.h"
 #include "common/Settings.h"
 #include "models/FileReveal.h"
+#include "models/RecordingsStorage.h"
 #include "platform/dbus/FileManagerReveal.h"
 #include "services/meetings/MeetingDetector.h"
 #include "services/notifications/NotificationHelper.h"
 #include "services/updates/UpdateManager.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
+#include "viewmodels/StatusLine.h"
 #include "views/window/MainWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -43,6 +47,17 @@ int main(int argc, char* argv[])
         ConsoleLine::printError(QStringLiteral("Nimbrel is already running but does not answer."));
         return 1;
     }
+    // The guard sees only this runtime folder; another session (a second
+    // login on a shared home) may run an app on the same library, and two apps
+    // on one index undo each other's saves.
+    LibraryLock libraryLock(QFileInfo(RecordingsStorage::shared().metadataFile()).absolutePath());
+    const LibraryLock::Outcome libraryLockOutcome = libraryLock.acquire();
+    if (libraryLockOutcome == LibraryLock::Outcome::inUse) {
+        ConsoleLine::printError(libraryLock.explanation());
+        return 1;
+    }
+    if (libraryLockOutcome == LibraryLock::Outcome::unavailable)
+        ConsoleLine::print(QStringLiteral("[App] ") + libraryLock.explanation());
 
     // The desktop's file manager shows exported copies and the library folder.
     FileReveal::install(&FileManagerReveal::showItem, &FileManagerReveal::showFolder);
@@ -62,6 +77,8 @@ int main(int argc, char* argv[])
     WindowFocus* windowFocus = focus.get();
     collaborators.focus = std::move(focus);
     RecordingViewModel viewModel(std::move(collaborators));
+    if (libraryLockOutcome == LibraryLock::Outcome::unavailable)
+        viewModel.status().showHeld(libraryLock.explanation());
     // The detector the view model took announces its offers as notifications.
     NotificationHelper::shared().followMeetingDetector(MeetingDetector::shared());
     delegate.viewModelReady(viewModel);

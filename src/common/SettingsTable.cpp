@@ -2,6 +2,9 @@
 
 #include "common/SettingsKeys.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace SettingsTable {
 
 namespace {
@@ -11,9 +14,9 @@ Entry flag(const QString& key, bool value, bool atLaunch = true)
     return {key, QMetaType::Bool, value, atLaunch};
 }
 
-Entry number(const QString& key, double value)
+Entry number(const QString& key, double value, Range range)
 {
-    return {key, QMetaType::Double, value, true};
+    return {key, QMetaType::Double, value, true, range};
 }
 
 Entry text(const QString& key, const QString& value, bool atLaunch = true)
@@ -34,8 +37,10 @@ const QList<Entry>& entries()
         flag(SettingsKeys::autoGenerateRecap, true),
         text(SettingsKeys::whisperLanguage, QStringLiteral("auto")),
         text(SettingsKeys::lastRecordingType, QStringLiteral("meeting"), false),
-        number(SettingsKeys::micVolume, 1.4),
-        number(SettingsKeys::sysVolume, 0.9),
+        // Gains: 0 mutes a source; the source bar and the settings window
+        // both offer the whole range.
+        number(SettingsKeys::micVolume, 1.4, {0.0, 2.5}),
+        number(SettingsKeys::sysVolume, 0.9, {0.0, 2.0}),
         flag(SettingsKeys::stopRecordingOnScreenSleep, false, false),
         flag(SettingsKeys::keepInMenuBarOnClose, true),
         flag(SettingsKeys::launchAtLogin, true),
@@ -58,6 +63,24 @@ QVariantMap launchDefaults()
         if (entry.registeredAtLaunch)
             defaults.insert(entry.key, entry.defaultValue);
     return defaults;
+}
+
+std::optional<Range> range(const QString& key)
+{
+    for (const Entry& entry : entries())
+        if (entry.key == key)
+            return entry.range;
+    return std::nullopt;
+}
+
+double numberInRange(const QString& key, const QVariant& stored)
+{
+    bool isNumber = false;
+    const double value = stored.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(value))
+        return defaultValue(key).toDouble();
+    const std::optional<Range> allowed = range(key);
+    return allowed ? std::clamp(value, allowed->minimum, allowed->maximum) : value;
 }
 
 } // namespace SettingsTable

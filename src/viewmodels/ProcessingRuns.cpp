@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Settings.h"
+#include "engines/recap/GgufFileCheck.h"
 #include "models/RecordingsStorage.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/FutureProgress.h"
@@ -98,7 +99,8 @@ void ProcessingRuns::startAutomaticRecap(const QUuid& id)
 
 bool ProcessingRuns::isRecapModelPresent() const
 {
-    return QFileInfo(QDir(m_recapEngine.modelsDirectory()).filePath(m_recapEngine.modelFileName())).isFile();
+    // A model still being copied in would only fail after a long load.
+    return GgufFileCheck::isComplete(QDir(m_recapEngine.modelsDirectory()).filePath(m_recapEngine.modelFileName()));
 }
 
 void ProcessingRuns::generateRecap(const RecordingItem& item, std::optional<RecordingType> type)

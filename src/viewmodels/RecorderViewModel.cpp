@@ -34,13 +34,11 @@ constexpr double minimumDuration = 0.4; // seconds
 constexpr qint64 minimumFileSize = 1024; // bytes
 constexpr int waveformBarCount = 120;
 constexpr qsizetype maxLiveWaveformPoints = 600;
-// Gains at or below this count as unset.
-constexpr float minimumStoredGain = 0.05f;
-
+// A gain as stored, held to the range every gain control offers; a low one
+// (a muted source) is the user's choice, not a missing value.
 float storedGain(const Settings& settings, const QString& key)
 {
-    const float stored = settings.value(key).toFloat();
-    return stored > minimumStoredGain ? stored : SettingsTable::defaultValue(key).toFloat();
+    return static_cast<float>(SettingsTable::numberInRange(key, settings.value(key)));
 }
 
 } // namespace

@@ -47,8 +47,9 @@ QString failureText(const std::exception_ptr& error)
 
 } // namespace
 
-// What a cut started from: the recording as it was when trim mode began, the
-// range and where the cut is written.
+// What a cut started from: the recording as the library held it when the cut
+// was confirmed (a transcript or a new title may have come since trim mode
+// began), the range and where the cut is written.
 struct TrimSession::TrimJob {
     RecordingItem target;
     double start = 0;
@@ -189,7 +190,7 @@ void TrimSession::executeTrim(bool saveAsNew)
     setIsTrimPreviewing(false);
 
     TrimJob job;
-    job.target = *m_trimmingTargetItem;
+    job.target = current;
     job.start = m_trimStartTime;
     job.end = m_trimEndTime;
     job.saveAsNew = saveAsNew;
@@ -286,8 +287,15 @@ void TrimSession::replaceWithCut(const TrimJob& job, const TrimCut& cut)
         if (enhanced && !enhanced->isEmpty())
             QFile::remove(folder.filePath(*enhanced));
 
+    // The transcript the recording has now: until the rename above it
+    // described the audio the range was taken from, whenever it came. One
+    // without times cannot be cut to the range: it stays whole rather than be
+    // lost, and the recap made from it stays with it.
+    const bool untimed = current.transcript && !current.transcript->isEmpty()
+                         && (!current.transcriptSegments || current.transcriptSegments->isEmpty());
     const TrimRules::Transcript transcript
-        = TrimRules::retime(job.target.transcriptSegments, job.start, job.end, cut.duration);
+        = untimed ? TrimRules::Transcript{current.transcriptSegments, current.transcript}
+                  : TrimRules::retime(current.transcriptSegments, job.start, job.end, cut.duration);
     m_library.updateItem(current.id, [&](RecordingItem& entry) {
         entry.duration = cut.duration;
         entry.fileSizeBytes = cut.fileSizeBytes;
@@ -301,7 +309,7 @@ void TrimSession::replaceWithCut(const TrimJob& job, const TrimCut& cut)
     if (const auto updated = m_library.item(current.id))
         m_library.selectRecording(*updated);
     m_status.show(QStringLiteral("Recording cropped successfully!"));
-    if (transcript.text && !transcript.text->trimmed().isEmpty())
+    if (!untimed && transcript.text && !transcript.text->trimmed().isEmpty())
         m_processing.startAutomaticRecap(current.id);
 }
 

@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(RecapDownloadTest, DownloadsTheModelIntoTheModelsFolder)
 {
-    const QByteArray model = QByteArrayLiteral("GGUF") + QByteArray(256 * 1024, '\x07');
+    const QByteArray model = TinyGguf::bytes() + QByteArray(256 * 1024, '\x07');
     server.setBody(kModelPath, model);
     RecapEngine engine;
     TestEnvironment::waitUntil([] { return false; }, 20); // the start-up state
@@ -105,12 +106,25 @@ TEST_F(RecapDownloadTest, AFailedDownloadKeepsTheOldModel)
         EXPECT_EQ(readFile(RecapEngine::modelPath()), "GGUF the old model");
 
         // A new request is taken after a failure.
-        server.setBody(kModelPath, "GGUF new");
+        server.setBody(kModelPath, TinyGguf::bytes());
         engine.downloadModel();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
         EXPECT_TRUE(engine.modelState().isReady());
-        EXPECT_EQ(readFile(RecapEngine::modelPath()), "GGUF new");
+        EXPECT_EQ(readFile(RecapEngine::modelPath()), TinyGguf::bytes());
     }
+}
+
+TEST_F(RecapDownloadTest, AWholeBodyThatIsNoWholeModelIsAFailure)
+{
+    server.setBody(kModelPath, TinyGguf::bytes().chopped(4));
+    RecapEngine engine;
+    engine.downloadModel();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
+    EXPECT_EQ(engine.modelState().kind(), RecapModelState::Kind::error);
+    EXPECT_TRUE(engine.modelState().message().startsWith(
+        QStringLiteral("Download failed: the file is not a whole model (it is cut short")))
+        << engine.modelState().message().toStdString();
+    EXPECT_FALSE(RecapEngine::isModelReady());
 }
 
 TEST_F(RecapDownloadTest, OnlyALegacyFolderReceivesTheModelThere)
@@ -118,11 +132,11 @@ TEST_F(RecapDownloadTest, OnlyALegacyFolderReceivesTheModelThere)
     const QDir support(AppPaths::applicationSupportFolder());
     const QString legacyModels = support.filePath(QStringLiteral("CorvelleEnhanced/Models"));
     QDir().mkpath(legacyModels);
-    server.setBody(kModelPath, "GGUF legacy");
+    server.setBody(kModelPath, TinyGguf::bytes());
     RecapEngine engine;
     engine.downloadModel();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return settled(engine); }, 10000));
     EXPECT_TRUE(engine.modelState().isReady());
-    EXPECT_EQ(readFile(QDir(legacyModels).filePath(QStringLiteral("gemma-3-1b-it-Q4_K_M.gguf"))), "GGUF legacy");
+    EXPECT_EQ(readFile(QDir(legacyModels).filePath(QStringLiteral("gemma-3-1b-it-Q4_K_M.gguf"))), TinyGguf::bytes());
     EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("Nimbrel"))));
 }

@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ protected:
         qputenv("NIMBREL_DEPS_DIR", deps.path().toLocal8Bit());
         qputenv("RUNNER_RECORD", record().toLocal8Bit());
         qputenv("RUNNER_MODE", "recap");
-        writeFile(RecapEngine::modelPath(), "GGUF model");
+        TinyGguf::write(RecapEngine::modelPath());
     }
 
     void TearDown() override
@@ -117,7 +118,7 @@ TEST_F(RecapEngineTest, ChecksModelThenRunnerThenTranscript)
     EXPECT_EQ(outcome.error->code(), -1);
     EXPECT_EQ(outcome.error->message(), QStringLiteral("AI Summary model is not downloaded."));
 
-    writeFile(RecapEngine::modelPath(), "GGUF");
+    TinyGguf::write(RecapEngine::modelPath());
     outcome = await(engine.generateRecap(blank, RecordingType::meeting));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code(), -2);

@@ -2,6 +2,8 @@
 #include "engines/recap/RecapEngine.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,9 +65,7 @@ TEST_F(RecapModelTest, StateAfterStartFollowsTheModelFile)
         EXPECT_EQ(engine.modelState(), RecapModelState::notDownloaded());
     }
 
-    QFile model(RecapEngine::modelPath());
-    ASSERT_TRUE(model.open(QIODevice::WriteOnly)); // only existence counts
-    model.close();
+    TinyGguf::write(RecapEngine::modelPath());
     RecapEngine engine;
     QSignalSpy changed(&engine, &RecapEngine::modelStateChanged);
     EXPECT_EQ(engine.modelState(), RecapModelState::notDownloaded()) << "published from the event loop";
@@ -83,10 +83,7 @@ TEST_F(RecapModelTest, AModelCopiedInOrTakenOutIsNoticedWithinTwoSeconds)
     // Copied in by hand: written under another name, then renamed, as a file
     // manager does, and also written in place.
     const QString partial = QDir(RecapEngine::modelsDirectory()).filePath(QStringLiteral("copy.part"));
-    QFile file(partial);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("GGUF");
-    file.close();
+    TinyGguf::write(partial);
     ASSERT_TRUE(QFile::rename(partial, RecapEngine::modelPath()));
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.modelState().isReady(); }, 2000));
 
@@ -94,8 +91,27 @@ TEST_F(RecapModelTest, AModelCopiedInOrTakenOutIsNoticedWithinTwoSeconds)
     EXPECT_TRUE(TestEnvironment::waitUntil(
         [&] { return engine.modelState() == RecapModelState::notDownloaded(); }, 2000));
 
-    QFile inPlace(RecapEngine::modelPath());
-    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly));
-    inPlace.close();
+    TinyGguf::write(RecapEngine::modelPath());
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.modelState().isReady(); }, 2000));
+}
+
+TEST_F(RecapModelTest, AModelFileCountsOnlyOnceItIsWhole)
+{
+    RecapEngine engine;
+    TestEnvironment::waitUntil([] { return false; }, 50);
+    const QByteArray whole = TinyGguf::bytes();
+    // Each stage of a copy in place: created empty, then written in pieces.
+    for (const qsizetype written : {qsizetype(0), qsizetype(3), whole.size() / 2, whole.size() - 1}) {
+        TestFiles::writeFile(RecapEngine::modelPath(), whole.left(written));
+        TestEnvironment::waitUntil([] { return false; }, 100);
+        EXPECT_FALSE(RecapEngine::isModelReady()) << written;
+        EXPECT_EQ(engine.modelState(), RecapModelState::notDownloaded()) << written;
+    }
+    // The last piece changes the file, not the folder.
+    QFile file(RecapEngine::modelPath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(whole.right(1));
+    file.close();
+    EXPECT_TRUE(RecapEngine::isModelReady());
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.modelState().isReady(); }, 5000));
 }

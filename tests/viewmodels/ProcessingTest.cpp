@@ -6,10 +6,13 @@
 #include "common/SettingsKeys.h"
 #include "engines/enhancer/VoiceEnhancerEngine.h"
 #include "platform/media/Mp3Decoder.h"
+#include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/StatusLine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -133,10 +136,13 @@ TEST_F(Processing, TranscriptIsStoredThenAnUntypedRecordingIsRecappedAsAMeeting)
     EXPECT_EQ(m_vm->status().exportMessage(), QStringLiteral("Executive recap ready!"));
 }
 
+// The recap model file as it may lie in the models folder.
+enum class ModelFile { whole, missing, halfCopied, empty };
+
 struct AutoRecapCase {
     const char* name;
     std::optional<bool> storedSetting;
-    bool modelPresent;
+    ModelFile model;
     QString transcript;
     bool recapStarts;
     QString lastMessage;
@@ -150,7 +156,12 @@ TEST_P(AutomaticRecap, FollowsATranscriptionOnlyWhenOnAndTheModelIsThere)
     if (c.storedSetting)
         m_settings->setValue(SettingsKeys::autoGenerateRecap, *c.storedSetting);
     const RecordingItem item = setUpLibrary([](RecordingItem& r) { r.recordingType = RecordingType::lecture; });
-    setRecapModelPresent(c.modelPresent);
+    setRecapModelPresent(c.model == ModelFile::whole);
+    const QString modelPath = QDir(m_recap->modelsDirectory()).filePath(m_recap->modelFileName());
+    if (c.model == ModelFile::halfCopied)
+        TestFiles::writeFile(modelPath, TinyGguf::bytes().chopped(8));
+    else if (c.model == ModelFile::empty)
+        TestFiles::writeFile(modelPath, {});
 
     m_vm->processing().transcribeRecording(item);
     m_transcriber->calls.resolveLast(transcription(c.transcript));
@@ -165,13 +176,17 @@ TEST_P(AutomaticRecap, FollowsATranscriptionOnlyWhenOnAndTheModelIsThere)
 INSTANTIATE_TEST_SUITE_P(
     Conditions, AutomaticRecap,
     ::testing::Values(
-        AutoRecapCase{"OnByDefault", std::nullopt, true, QStringLiteral("words"), true,
+        AutoRecapCase{"OnByDefault", std::nullopt, ModelFile::whole, QStringLiteral("words"), true,
                       QStringLiteral("Transcription finished!")},
-        AutoRecapCase{"SwitchedOff", false, true, QStringLiteral("words"), false,
+        AutoRecapCase{"SwitchedOff", false, ModelFile::whole, QStringLiteral("words"), false,
                       QStringLiteral("Transcription finished!")},
-        AutoRecapCase{"NoModel", true, false, QStringLiteral("words"), false,
+        AutoRecapCase{"NoModel", true, ModelFile::missing, QStringLiteral("words"), false,
                       QStringLiteral("Transcription finished!")},
-        AutoRecapCase{"EmptyTranscript", true, true, QStringLiteral(""), false,
+        AutoRecapCase{"HalfCopiedModel", true, ModelFile::halfCopied, QStringLiteral("words"), false,
+                      QStringLiteral("Transcription finished!")},
+        AutoRecapCase{"EmptyModelFile", true, ModelFile::empty, QStringLiteral("words"), false,
+                      QStringLiteral("Transcription finished!")},
+        AutoRecapCase{"EmptyTranscript", true, ModelFile::whole, QStringLiteral(""), false,
                       QStringLiteral("Please transcribe the recording first.")}),
     [](const ::testing::TestParamInfo<AutoRecapCase>& row) { return row.param.name; });
 

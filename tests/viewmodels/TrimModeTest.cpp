@@ -330,23 +330,65 @@ TEST_F(TrimMode, InPlaceCutFirstCancelsTheRecordingsPendingWork)
     EXPECT_FALSE(m_vm->processing().enhancingRecordingIDs().contains(item.id));
 }
 
-TEST_F(TrimMode, CutWithoutSegmentsDropsTheTranscriptAndWritesNoRecap)
+TEST_F(TrimMode, ATranscriptAndTitleThatCameDuringTrimModeAreCutWithTheRecording)
 {
-    // A transcript that arrived after trim mode began does not count.
-    const RecordingItem item = setUpTrimming();
-    setRecapModelPresent(true);
-    m_vm->processing().transcribeRecording(item);
-    m_transcriber->calls.resolve(0, {QStringLiteral("late"), {segment(0, 3, QStringLiteral("late"))}});
-    ASSERT_TRUE(waitFor([&] { return stored(item.id).transcript.has_value(); }));
-    m_recap->calls.resolve(0, QStringLiteral("# Recap"));
-    settle();
+    for (const bool saveAsNew : {false, true}) {
+        // Trim mode began before the recording had a transcript or its name.
+        const RecordingItem item = setUpTrimming();
+        setRecapModelPresent(true);
+        m_vm->library().renameRecording(item, QStringLiteral("Planning"));
+        m_vm->processing().transcribeRecording(item);
+        m_transcriber->calls.resolve(0, {QStringLiteral("early late"),
+                                         {segment(0, 0.8, QStringLiteral("early")), segment(2, 5, QStringLiteral("late"))}});
+        ASSERT_TRUE(waitFor([&] { return stored(item.id).transcript.has_value(); }));
+        m_recap->calls.resolve(0, QStringLiteral("# Recap"));
+        ASSERT_TRUE(waitFor([&] { return stored(item.id).summary.has_value(); }));
 
+        m_vm->trim().executeTrim(saveAsNew);
+        m_trimmer->writeAndFinish(0, 29);
+        ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
+        settle();
+        const RecordingItem cut = saveAsNew ? m_vm->library().recordings().first() : stored(item.id);
+        EXPECT_EQ(cut.title, saveAsNew ? QStringLiteral("Planning (Trimmed)") : QStringLiteral("Planning")) << saveAsNew;
+        // Retimed to the range that starts a second in: the segment before it is gone.
+        EXPECT_EQ(cut.transcript, QStringLiteral("late")) << saveAsNew;
+        ASSERT_TRUE(cut.transcriptSegments) << saveAsNew;
+        ASSERT_EQ(cut.transcriptSegments->size(), 1) << saveAsNew;
+        EXPECT_EQ(cut.transcriptSegments->first().start, 1) << saveAsNew;
+        EXPECT_EQ(cut.transcriptSegments->first().end, 4) << saveAsNew;
+        EXPECT_EQ(savedLibrary(), m_vm->library().recordings()) << saveAsNew;
+        // The old recap stays on the recording cut in place until the new one
+        // from the retimed transcript replaces it; the new recording gets its own.
+        EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap")) << saveAsNew;
+        ASSERT_EQ(m_recap->calls.count(), 2) << saveAsNew;
+        EXPECT_EQ(m_recap->transcripts.last(), QStringLiteral("late")) << saveAsNew;
+        m_recap->calls.resolveLast(QStringLiteral("# Recap of late"));
+        ASSERT_TRUE(waitFor([&] { return m_vm->processing().recappingRecordingIDs().isEmpty(); })) << saveAsNew;
+        EXPECT_EQ(stored(cut.id).summary, QStringLiteral("# Recap of late")) << saveAsNew;
+        if (saveAsNew) {
+            // The source recording is as it was.
+            EXPECT_EQ(stored(item.id).transcript, QStringLiteral("early late"));
+            EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap"));
+        }
+        m_vm.reset();
+    }
+}
+
+TEST_F(TrimMode, InPlaceCutKeepsATranscriptWithoutTimesWholeWithItsRecap)
+{
+    const RecordingItem item = setUpTrimming([](RecordingItem& r) {
+        r.transcript = QStringLiteral("typed before times were kept");
+        r.summary = QStringLiteral("# Recap");
+    });
+    setRecapModelPresent(true);
     m_vm->trim().executeTrim(false);
-    m_trimmer->writeAndFinish(0, 30);
+    m_trimmer->writeAndFinish(0, 29);
     ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
-    EXPECT_FALSE(stored(item.id).transcript);
-    EXPECT_FALSE(stored(item.id).transcriptSegments);
-    EXPECT_EQ(m_recap->calls.count(), 1);
+    settle();
+    EXPECT_EQ(stored(item.id).transcript, item.transcript);
+    EXPECT_EQ(stored(item.id).summary, item.summary);
+    EXPECT_EQ(stored(item.id).duration, 29);
+    EXPECT_EQ(m_recap->calls.count(), 0);
 }
 
 TEST_F(TrimMode, FailedCutLeavesTheRecordingAndTheModeAsTheyWere)

@@ -11,15 +11,15 @@ using ::testing::ElementsAre;
 namespace {
 
 struct GainCase {
-    std::optional<double> storedMic;
-    std::optional<double> storedSys;
+    std::optional<QVariant> storedMic;
+    std::optional<QVariant> storedSys;
     float expectedMic;
     float expectedSys;
 };
 
 class StoredGains : public ViewModelFixture, public ::testing::WithParamInterface<GainCase> {};
 
-TEST_P(StoredGains, AtOrBelowThresholdFallBackToDefaults)
+TEST_P(StoredGains, ComeBackAsStoredHeldToTheOneGainRange)
 {
     const GainCase& c = GetParam();
     if (c.storedMic)
@@ -39,9 +39,13 @@ TEST_P(StoredGains, AtOrBelowThresholdFallBackToDefaults)
 
 INSTANTIATE_TEST_SUITE_P(Gains, StoredGains,
                          ::testing::Values(GainCase{std::nullopt, std::nullopt, 1.4f, 0.9f},
-                                           GainCase{0.05, 0.0, 1.4f, 0.9f},
+                                           // Sources the user muted, or nearly, in the source bar.
+                                           GainCase{0.05, 0.0, 0.05f, 0.0f},
                                            GainCase{0.06, 0.06, 0.06f, 0.06f},
-                                           GainCase{2.5, 1.1, 2.5f, 1.1f}));
+                                           GainCase{2.5, 2.0, 2.5f, 2.0f},
+                                           // Beyond what any control offers: held to the range.
+                                           GainCase{7.0, -1.0, 2.5f, 0.0f},
+                                           GainCase{QStringLiteral("loud"), QStringLiteral(""), 1.4f, 0.9f}));
 
 using Construction = ViewModelFixture;
 

@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/TinyGguf.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
 
@@ -154,7 +155,7 @@ void ViewModelFixture::setRecapModelPresent(bool present)
 {
     const QString path = QDir(m_recap->modelsDirectory()).filePath(m_recap->modelFileName());
     if (present)
-        writeFile(path, 16);
+        TinyGguf::write(path);
     else
         QFile::remove(path);
 }

@@ -1,4 +1,5 @@
 #include "PaneFixture.h"
+#include "support/TinyGguf.h"
 
 #include <QFile>
 
@@ -49,7 +50,7 @@ void PaneFixture::setPaneRecapModelPresent(bool present)
 {
     const QString path = RecapEngine::modelPath();
     if (present)
-        writeFile(path, 16);
+        TinyGguf::write(path);
     else
         QFile::remove(path);
 }

@@ -3,6 +3,7 @@
 #include "PaneFixture.h"
 
 #include "support/LoopbackHttpServer.h"
+#include "support/TinyGguf.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "views/detail/ModelDownloadCard.h"
 #include "views/detail/PlaybackRecapView.h"
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(RecapModelDownload, FinishedDownloadSwitchesTheCardAway)
 {
-    server.setBody(modelPath, QByteArray("GGUF") + QByteArray(4096, '\0'));
+    server.setBody(modelPath, TinyGguf::bytes() + QByteArray(4096, '\0'));
     PlaybackRecapView& view = recapPane();
     ASSERT_EQ(view.body(), Body::modelDownload);
     ASSERT_TRUE(downloadButton(view));
@@ -111,7 +112,7 @@ TEST_F(RecapModelDownload, FailedDownloadShowsTheErrorAndRetries)
     ASSERT_TRUE(downloadButton(view));
     EXPECT_EQ(downloadButton(view)->text(), "Retry Download");
 
-    server.setBody(modelPath, QByteArray("GGUF") + QByteArray(64, '\0'));
+    server.setBody(modelPath, TinyGguf::bytes());
     QTest::mouseClick(downloadButton(view), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }, 10000));
 }

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 using RecapRules::Body;
 
 namespace {
@@ -52,15 +54,43 @@ protected:
 
 } // namespace
 
-TEST_F(RecapPane, MissingModelFileShowsTheDownloadCardEvenWithARecap)
+TEST_F(RecapPane, WithoutTheModelARecapStaysAndAskingForANewOneBringsTheDownloadCard)
 {
-    PlaybackRecapView& view = recapOf(withTexts(QStringLiteral("words"), recap), false);
-    EXPECT_EQ(view.body(), Body::modelDownload);
-    EXPECT_TRUE(qobject_cast<ModelDownloadCard*>(view.bodyWidget()));
-    EXPECT_EQ(view.panel()->subtitleLabel()->text(), "Executive Recap • 17 words • Meeting");
-    EXPECT_TRUE(view.copyButton()->isVisible());
-    EXPECT_TRUE(view.regenerateButton()->isVisible());
-    EXPECT_TRUE(view.typeMenu()->isVisible());
+    struct Case {
+        const char* name;
+        std::function<void(PlaybackRecapView&)> askForANewRecap;
+        std::optional<RecordingType> typeAfter;
+    } cases[] = {
+        {"Regenerate", [](PlaybackRecapView& v) { QTest::mouseClick(v.regenerateButton(), Qt::LeftButton); },
+         std::nullopt},
+        {"a type change", [](PlaybackRecapView& v) { v.typeMenu()->choose(RecordingType::lecture); },
+         RecordingType::lecture},
+    };
+    for (const auto& c : cases) {
+        PlaybackRecapView& view = recapOf(withTexts(QStringLiteral("words"), recap), false);
+        EXPECT_EQ(view.body(), Body::recap) << c.name;
+        EXPECT_TRUE(qobject_cast<RecapMarkdownScrollView*>(view.bodyWidget())) << c.name;
+        EXPECT_EQ(view.panel()->subtitleLabel()->text(), "Executive Recap • 17 words • Meeting") << c.name;
+        EXPECT_TRUE(view.copyButton()->isVisible()) << c.name;
+        EXPECT_TRUE(view.regenerateButton()->isVisible()) << c.name;
+
+        c.askForANewRecap(view);
+        settle();
+        EXPECT_EQ(view.body(), Body::modelDownload) << c.name;
+        EXPECT_TRUE(qobject_cast<ModelDownloadCard*>(view.bodyWidget())) << c.name;
+        EXPECT_EQ(m_recap->calls.count(), 0) << c.name;
+        // The stored recap is kept until a new one exists.
+        EXPECT_EQ(current().summary, recap) << c.name;
+        EXPECT_EQ(current().recordingType, c.typeAfter) << c.name;
+
+        // Once the model is there, the recap shows again and can be rewritten.
+        setPaneRecapModelPresent(true);
+        view.typeMenu()->choose(RecordingType::interview);
+        settle();
+        EXPECT_EQ(m_recap->calls.count(), 1) << c.name;
+        m_area.reset();
+        m_vm.reset();
+    }
 }
 
 TEST_F(RecapPane, RecapShowsItsSectionsWithCopyAndRegenerate)

@@ -34,7 +34,14 @@ TEST(RecapRules, BodyTakesTheFirstRowThatHolds)
         Situation situation;
         Body body;
     } cases[] = {
-        {"model missing beats a recap", recording(text, recap), {false, true, true}, Body::modelDownload},
+        {"model missing, no recap", recording(text, none), {false, true, true}, Body::modelDownload},
+        {"model missing, empty recap", recording(text, QString()), {false, false, false}, Body::modelDownload},
+        {"a recap shows without the model", recording(text, recap), {false, false, false}, Body::recap},
+        {"a new recap asked for without the model", recording(text, recap), {false, false, false, true},
+         Body::modelDownload},
+        {"asked for, then the model came", recording(text, recap), {true, false, false, true}, Body::recap},
+        {"transcribing a recap's recording without the model", recording(text, recap), {false, true, false},
+         Body::transcribing},
         {"transcribing beats generating", recording(text, none), {true, true, true}, Body::transcribing},
         {"generating", recording(text, recap), {true, false, true}, Body::generating},
         {"recap", recording(text, recap), {true, false, false}, Body::recap},

@@ -35,7 +35,8 @@ TEST(SettingsRules, GainTextShowsTheStoredValueAndTheSliderHoldsItInRange)
         int micPosition;
         int systemPosition;
     } cases[] = {
-        {0.3, "0.3x", 5, 5},
+        {0.0, "0.0x", 0, 0}, // a muted source, as the source bar allows
+        {0.3, "0.3x", 3, 3},
         {0.5, "0.5x", 5, 5},
         // The view model stores its single-precision 1.4 widened to double.
         {static_cast<double>(1.4f), "1.4x", 14, 14},
@@ -45,10 +46,10 @@ TEST(SettingsRules, GainTextShowsTheStoredValueAndTheSliderHoldsItInRange)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(gainText(c.gain), c.text);
-        EXPECT_EQ(gainSliderPosition(c.gain, micGainRange), c.micPosition) << c.gain;
-        EXPECT_EQ(gainSliderPosition(c.gain, systemGainRange), c.systemPosition) << c.gain;
+        EXPECT_EQ(gainSliderPosition(c.gain, micGainRange()), c.micPosition) << c.gain;
+        EXPECT_EQ(gainSliderPosition(c.gain, systemGainRange()), c.systemPosition) << c.gain;
     }
-    EXPECT_EQ(gainSliderPosition(std::numeric_limits<double>::quiet_NaN(), micGainRange), 5);
+    EXPECT_EQ(gainSliderPosition(std::numeric_limits<double>::quiet_NaN(), micGainRange()), 0);
     EXPECT_DOUBLE_EQ(gainForSliderPosition(14), 1.4);
 }
 

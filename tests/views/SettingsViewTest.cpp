@@ -288,7 +288,7 @@ TEST_F(SettingsWindow, DetectionSwitchStartsAndStopsTheDetectorsMonitoring)
     EXPECT_EQ(fakeWindows->calls, checksBefore + 1);
 }
 
-TEST_F(SettingsWindow, AStoredGainBelowTheSliderIsShownAndLeftAlone)
+TEST_F(SettingsWindow, ALowStoredGainIsShownWhereItIsAndLeftAlone)
 {
     m_settings->setValue(SettingsKeys::micVolume, 0.3);
     m_settings->setValue(SettingsKeys::sysVolume, 0.3);
@@ -297,26 +297,31 @@ TEST_F(SettingsWindow, AStoredGainBelowTheSliderIsShownAndLeftAlone)
     open(SettingsTab::audio);
     auto& audio = section<AudioSection>();
     EXPECT_EQ(audio.micGainText()->text(), "0.3x");
-    EXPECT_EQ(audio.micGainSlider()->value(), audio.micGainSlider()->minimum());
+    EXPECT_EQ(audio.micGainSlider()->value(), 3);
     EXPECT_EQ(audio.systemGainText()->text(), "0.3x");
+    EXPECT_EQ(audio.systemGainSlider()->value(), 3);
     EXPECT_EQ(storedSettings(), before);
     EXPECT_DOUBLE_EQ(m_settings->value(SettingsKeys::micVolume).toDouble(), 0.3);
     EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.3f);
 
-    // Set from the source bar while the tab is open: shown, and still not raised to the slider's end.
-    m_vm->recorder().setMicVolume(0.2f);
+    // Muted from the source bar while the tab is open: the slider goes to its
+    // start, which is the bar's, and nothing is raised.
+    m_vm->recorder().setMicVolume(0.0f);
     settle();
-    EXPECT_EQ(audio.micGainText()->text(), "0.2x");
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.2f);
-    EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::micVolume).toFloat(), 0.2f);
+    EXPECT_EQ(audio.micGainText()->text(), "0.0x");
+    EXPECT_EQ(audio.micGainSlider()->value(), 0);
+    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::micVolume).toFloat(), 0.0f);
 }
 
 TEST_F(SettingsWindow, AudioControlsActOnTheViewModelAtOnce)
 {
     open(SettingsTab::audio);
     auto& audio = section<AudioSection>();
-    EXPECT_EQ(audio.micGainSlider()->minimum(), 5);
+    // The settings table's ranges, the source bar's too.
+    EXPECT_EQ(audio.micGainSlider()->minimum(), 0);
     EXPECT_EQ(audio.micGainSlider()->maximum(), 25);
+    EXPECT_EQ(audio.systemGainSlider()->minimum(), 0);
     EXPECT_EQ(audio.systemGainSlider()->maximum(), 20);
 
     audio.micGainSlider()->setValue(20);

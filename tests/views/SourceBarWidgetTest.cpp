@@ -235,7 +235,7 @@ TEST_F(SourceBar, GainSlidersWriteTheViewModelAndShowPercentages)
     EXPECT_EQ(bar.systemGain()->percentage()->text(), "200%");
     EXPECT_EQ(bar.systemGain()->toolTip(), "System Audio volume gain (Current: 200%)");
 
-    // Below the settings window's lower bound, stored as it is.
+    // A low gain is stored as it is.
     bar.micGain()->slider()->setValue(300);
     EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.3f);
     EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::micVolume).toFloat(), 0.3f);

@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "engines/BundledTools.h"
 #include "engines/ModelLocations.h"
+#include "engines/recap/GgufFileCheck.h"
 #include "engines/recap/LlamaRunnerLocator.h"
 #include "engines/recap/PromptFile.h"
 #include "engines/recap/RecapCleaner.h"
@@ -19,6 +20,7 @@
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -68,6 +70,13 @@ RecapEngine::RecapEngine(QObject* parent)
     checkModelAvailability();
     // A model copied in by hand, or deleted, shows at once.
     connect(m_modelsWatcher, &QFileSystemWatcher::directoryChanged, this, &RecapEngine::followModelFile);
+    // A copy grows the file without changing the folder: its end counts once
+    // the writes have paused for a moment.
+    m_modelWritesSettled = new QTimer(this);
+    m_modelWritesSettled->setSingleShot(true);
+    m_modelWritesSettled->setInterval(1000);
+    connect(m_modelsWatcher, &QFileSystemWatcher::fileChanged, m_modelWritesSettled, qOverload<>(&QTimer::start));
+    connect(m_modelWritesSettled, &QTimer::timeout, this, &RecapEngine::followModelFile);
     watchModelsFolder();
 }
 
@@ -85,7 +94,7 @@ QString RecapEngine::modelPath()
 
 bool RecapEngine::isModelReady()
 {
-    return QFileInfo::exists(modelPath());
+    return GgufFileCheck::isComplete(modelPath());
 }
 
 void RecapEngine::checkModelAvailability()
@@ -104,6 +113,13 @@ void RecapEngine::checkModelAvailability()
 void RecapEngine::watchModelsFolder()
 {
     ModelLocations::watchOnly(*m_modelsWatcher, modelsDirectory());
+    const QString model = modelPath();
+    if (m_modelsWatcher->files() == QStringList{model})
+        return;
+    if (!m_modelsWatcher->files().isEmpty())
+        m_modelsWatcher->removePaths(m_modelsWatcher->files());
+    if (QFileInfo::exists(model))
+        m_modelsWatcher->addPath(model);
 }
 
 void RecapEngine::followModelFile()
@@ -283,6 +299,13 @@ void RecapEngine::downloadModel()
                 .then(this, [this](QFuture<void> download) {
                     try {
                         download.waitForFinished();
+                        // Whole as the server sent it, yet not a whole model:
+                        // it would only fail after a long load.
+                        if (const QString why = GgufFileCheck::problem(modelPath()); !why.isEmpty()) {
+                            setModelState(RecapModelState::error(
+                                QStringLiteral("Download failed: the file is not a whole model (%1).").arg(why)));
+                            return;
+                        }
                         setModelState(RecapModelState::ready(modelFileName));
                     } catch (...) {
                         setModelState(RecapModelState::error(QStringLiteral("Download failed: ")

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QFileSystemWatcher;
+class QTimer;
 
 // Turns a transcript into a Markdown recap with a small local language model,
 // run by an outside runner one recap at a time; owns the model file and its
@@ -33,7 +34,7 @@ public:
     // Where the model lives, shared with the speech model; made on first use.
     static QString modelsDirectory();
     static QString modelPath();
-    // Only existence counts.
+    // Only a whole model file counts, not one still being copied in or cut short.
     static bool isModelReady();
     // The download's source on the model host ($NIMBREL_MODEL_HOST in tests).
     static QUrl modelSourceUrl();
@@ -80,6 +81,7 @@ private:
 
     SerialQueue m_recapQueue;
     QFileSystemWatcher* m_modelsWatcher;
+    QTimer* m_modelWritesSettled = nullptr;
     bool m_modelPresentAtError = false; // whether the model file was there when the error was set
     RecapModelState m_modelState;
     bool m_isGenerating = false;

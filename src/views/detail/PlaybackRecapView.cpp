@@ -52,7 +52,7 @@ PlaybackRecapView::PlaybackRecapView(LibraryViewModel& library, ProcessingRuns& 
             [this] { m_processing.copyRecap(activeItem().summary.value_or(QString())); });
     auto generate = [this] {
         const RecordingItem active = activeItem();
-        m_processing.generateRecap(active, active.effectiveRecordingType());
+        requestRecap(active, active.effectiveRecordingType());
     };
     connect(m_regenerate, &QPushButton::clicked, this, generate);
     connect(m_generate, &QPushButton::clicked, this, generate);
@@ -78,6 +78,7 @@ RecapRules::Situation PlaybackRecapView::situation(const RecordingItem& item) co
     s.modelFilePresent = RecapEngine::isModelReady();
     s.isBeingTranscribed = m_processing.transcribingRecordingIDs().contains(item.id);
     s.isBeingRecapped = m_processing.recappingRecordingIDs().contains(item.id);
+    s.generationAskedWithoutModel = m_generationAskedWithoutModel;
     return s;
 }
 
@@ -90,7 +91,19 @@ void PlaybackRecapView::typeChosen(RecordingType type)
     // An existing recap is rewritten for the new type at once.
     const RecordingItem refreshed = activeItem();
     if (RecapRules::regeneratesAfterTypeChange(refreshed))
-        m_processing.generateRecap(refreshed, type);
+        requestRecap(refreshed, type);
+}
+
+void PlaybackRecapView::requestRecap(const RecordingItem& item, RecordingType type)
+{
+    // Without the model a new recap cannot be written: the download card
+    // takes the recap's place, which stays stored until a new one exists.
+    if (!RecapEngine::isModelReady()) {
+        m_generationAskedWithoutModel = true;
+        refresh();
+        return;
+    }
+    m_processing.generateRecap(item, type);
 }
 
 void PlaybackRecapView::refresh()

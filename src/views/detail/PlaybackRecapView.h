@@ -39,6 +39,7 @@ private:
     void refresh();
     void refreshBody(const RecordingItem& item, const RecapRules::Situation& situation);
     void typeChosen(RecordingType type);
+    void requestRecap(const RecordingItem& item, RecordingType type);
 
     LibraryViewModel& m_library;
     ProcessingRuns& m_processing;
@@ -53,4 +54,5 @@ private:
     QWidget* m_bodyWidget = nullptr;
     RecapRules::Body m_body = RecapRules::Body::transcriptRequired;
     std::optional<RecordingItem> m_bodyItem; // what the shown body was made from
+    bool m_generationAskedWithoutModel = false;
 };

@@ -15,7 +15,7 @@ bool hasText(const std::optional<QString>& text)
 
 Body body(const RecordingItem& item, const Situation& situation)
 {
-    if (!situation.modelFilePresent)
+    if (!situation.modelFilePresent && (situation.generationAskedWithoutModel || !hasText(item.summary)))
         return Body::modelDownload;
     if (situation.isBeingTranscribed)
         return Body::transcribing;

@@ -13,10 +13,15 @@ struct Situation {
     bool modelFilePresent = false; // the file on disk, not the engine's state
     bool isBeingTranscribed = false;
     bool isBeingRecapped = false;
+    // A new recap was asked for (Regenerate, a type change) while the model
+    // was missing.
+    bool generationAskedWithoutModel = false;
 };
 
 enum class Body { modelDownload, transcribing, generating, recap, readyToGenerate, transcriptRequired };
 
+// A recap the recording has is shown whether or not the model is there; the
+// download card stands where a new recap would need the model.
 Body body(const RecordingItem& item, const Situation& situation);
 
 // "Executive Recap • 412 words • Meeting", or without the count when there is

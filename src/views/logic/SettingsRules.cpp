@@ -1,5 +1,7 @@
 #include "views/logic/SettingsRules.h"
 
+#include "common/SettingsKeys.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,16 @@ const QList<LanguageOption>& languageOptions()
 QString gainText(double gain)
 {
     return QString::asprintf("%.1fx", gain);
+}
+
+GainRange micGainRange()
+{
+    return *SettingsTable::range(SettingsKeys::micVolume);
+}
+
+GainRange systemGainRange()
+{
+    return *SettingsTable::range(SettingsKeys::sysVolume);
 }
 
 int gainSliderPosition(double gain, GainRange range)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SettingsTable.h"
+
 #include <QList>
 #include <QString>
 
@@ -25,16 +27,14 @@ struct LanguageOption {
 
 const QList<LanguageOption>& languageOptions();
 
-// "%.1fx": a stored 0.3 shows as 0.3x even where its slider stops at 0.5.
+// "%.1fx": a stored 3.0 shows as 3.0x even where its slider stops at 2.5.
 QString gainText(double gain);
 
-// The settings' gain sliders move in tenths over their own ranges.
-struct GainRange {
-    double minimum = 0;
-    double maximum = 0;
-};
-constexpr GainRange micGainRange{0.5, 2.5};
-constexpr GainRange systemGainRange{0.5, 2.0};
+// The settings' gain sliders move in tenths over the settings table's ranges,
+// the same as the source bar's.
+using GainRange = SettingsTable::Range;
+GainRange micGainRange();
+GainRange systemGainRange();
 constexpr double gainStep = 0.1;
 // The slider position (in steps) of a gain, held within the range.
 int gainSliderPosition(double gain, GainRange range);

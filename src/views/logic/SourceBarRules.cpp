@@ -1,5 +1,8 @@
 #include "views/logic/SourceBarRules.h"
 
+#include "common/SettingsKeys.h"
+#include "common/SettingsTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +110,16 @@ int gainPercent(float gain)
 QString percentText(float gain)
 {
     return QStringLiteral("%1%").arg(gainPercent(gain));
+}
+
+float micGainMaximum()
+{
+    return static_cast<float>(SettingsTable::range(SettingsKeys::micVolume)->maximum);
+}
+
+float systemGainMaximum()
+{
+    return static_cast<float>(SettingsTable::range(SettingsKeys::sysVolume)->maximum);
 }
 
 QString micGainTooltip(float gain)

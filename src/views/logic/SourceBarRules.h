@@ -80,9 +80,10 @@ QString percentText(float gain);
 QString micGainTooltip(float gain);
 QString systemGainTooltip(float gain);
 
-// The bar's own slider ranges, wider than the settings window's.
-constexpr float micGainMaximum = 2.5f;
-constexpr float systemGainMaximum = 2.0f;
+// The top of the bar's gain sliders, which start at 0: the settings table's
+// ranges, as in the settings window.
+float micGainMaximum();
+float systemGainMaximum();
 
 struct PickerRow {
     QString name;

@@ -49,9 +49,9 @@ AudioSection::AudioSection(RecorderViewModel& recorder, BoundSettings& settings,
 
     QVBoxLayout* gains = addGroup(section, QStringLiteral("Default Input Gain"), 14);
     gains->addWidget(makeGainBlock(QStringLiteral("Microphone Gain"), QStringLiteral("Mic Gain"),
-                                   SettingsRules::micGainRange, m_micGain, m_micGainText));
+                                   SettingsRules::micGainRange(), m_micGain, m_micGainText));
     gains->addWidget(makeGainBlock(QStringLiteral("System Audio Gain"), QStringLiteral("System Gain"),
-                                   SettingsRules::systemGainRange, m_systemGain, m_systemGainText));
+                                   SettingsRules::systemGainRange(), m_systemGain, m_systemGainText));
 
     // Filled before any reaction is connected, so showing changes nothing.
     showMicrophones();
@@ -149,7 +149,7 @@ void AudioSection::showStored(const QString& key)
     const double gain = m_settings.doubleValue(key);
     QSlider* slider = mic ? m_micGain : m_systemGain;
     const QSignalBlocker blocker(slider);
-    slider->setValue(SettingsRules::gainSliderPosition(gain, mic ? SettingsRules::micGainRange
-                                                                 : SettingsRules::systemGainRange));
+    slider->setValue(SettingsRules::gainSliderPosition(gain, mic ? SettingsRules::micGainRange()
+                                                                 : SettingsRules::systemGainRange()));
     (mic ? m_micGainText : m_systemGainText)->setText(SettingsRules::gainText(gain));
 }

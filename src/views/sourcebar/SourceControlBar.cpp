@@ -140,7 +140,7 @@ void SourceControlBar::buildMicrophoneGroup()
     Accessibility::markComboBox(m_micPicker, QStringLiteral("Microphone Device"));
     row->addWidget(m_micPicker);
 
-    m_micGain = new GainControl(QStringLiteral("speaker.wave.1"), micGainMaximum, &micGainTooltip, m_micGroup);
+    m_micGain = new GainControl(QStringLiteral("speaker.wave.1"), micGainMaximum(), &micGainTooltip, m_micGroup);
     m_micGain->setObjectName(QStringLiteral("microphoneGain"));
     row->addWidget(m_micGain);
 
@@ -166,7 +166,7 @@ void SourceControlBar::buildSystemGroup()
     row->addWidget(m_internalMix);
 
     m_systemGain
-        = new GainControl(QStringLiteral("speaker.wave.2"), systemGainMaximum, &systemGainTooltip, m_systemGroup);
+        = new GainControl(QStringLiteral("speaker.wave.2"), systemGainMaximum(), &systemGainTooltip, m_systemGroup);
     m_systemGain->setObjectName(QStringLiteral("systemAudioGain"));
     row->addWidget(m_systemGain);
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+// One running app per library: a lock file beside the library index, held
+// for the life of the process. The runtime folder's instance guard cannot see
+// a second app started with another runtime folder (a second login on a
+// shared home); this lock can, because it lives with the data it protects.
+// A lock left by a process that died is taken over.
+class LibraryLock {
+public:
+    // `folder` is the folder that holds the library index.
+    explicit LibraryLock(const QString& folder);
+
+    enum class Outcome {
+        held,        // this process owns the library now
+        inUse,       // another running app owns it
+        unavailable, // no lock can be made here (read-only folder, full disk)
+    };
+    Outcome acquire();
+
+    // One line for the user: why the app cannot start, or why it runs
+    // without the lock. Empty while the lock is held.
+    QString explanation() const { return m_explanation; }
+
+    static inline const QString fileName = QStringLiteral("library.lock");
+    // A lock file that names no holder is taken over after this long.
+    static constexpr int orphanedAfterSeconds = 5;
+
+private:
+    QString m_folder;
+    QString m_path;
+    QLockFile m_lock;
+    QString m_explanation;
+};
