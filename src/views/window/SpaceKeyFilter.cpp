@@ -5,6 +5,7 @@
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "views/badges/BadgeView.h"
+#include "views/sidebar/RecordingList.h"
 #include "views/logic/SpaceKeyRules.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,9 @@ bool textInputHasFocus()
 
 bool isPressable(const QWidget* widget)
 {
+    // The list of recordings takes Space as a row's pick in merge mode.
+    if (const auto* list = qobject_cast<const RecordingList*>(widget))
+        return list->takesSpace();
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const BadgeView*>(widget);
 }
