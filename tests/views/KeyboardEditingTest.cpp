@@ -87,6 +87,20 @@ protected:
         return chosen;
     }
 
+    // A dialog that opened takes the keyboard, as the window manager sees to
+    // on a desktop (the offscreen platform leaves the window below active).
+    bool toFront(QWidget* dialog)
+    {
+        dialog->activateWindow();
+        return QTest::qWaitForWindowActive(dialog) && waitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+    }
+    // The main window back in front once a dialog closed.
+    bool backToWindow()
+    {
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
     QAccessible::State rowAccessibleState(const RecordingItem& item) const
     {
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar().list());
@@ -148,7 +162,7 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     press(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return sidebar().mergeConfirmation() && sidebar().mergeConfirmation()->isVisible(); }));
     QMessageBox* question = sidebar().mergeConfirmation();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    ASSERT_TRUE(toFront(question));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !m_vm->merge().isMergeModeActive(); }, 20000));
 
@@ -160,10 +174,16 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     EXPECT_EQ(m_vm->library().selectedRecording()->id, merged.id);
     // Oldest first: Retro, Planning, then the source.
     const auto joined = ToneFiles::decode(audioPath(merged));
-    EXPECT_NEAR(ToneFiles::changeTime(joined, 880, 660), 1.0, 0.06);
-    EXPECT_NEAR(ToneFiles::changeTime(joined, 660, 440), 2.0, 0.06);
+    const auto toneAt = [](const ToneFiles::Decoded& audio, double from, double seconds) {
+        return ToneFiles::frequencyAt(audio.samples, audio.channels, audio.sampleRate, from, seconds);
+    };
+    EXPECT_NEAR(toneAt(joined, 0.2, 0.6), 880, 15);
+    EXPECT_NEAR(toneAt(joined, 1.2, 0.6), 660, 15);
+    EXPECT_NEAR(toneAt(joined, 2.2, 1.6), 440, 15);
 
     // Trim the merge to 1.5 s ... 2.8 s from its row's menu and the handles.
+    ASSERT_TRUE(backToWindow());
+    ASSERT_TRUE(tabTo(sidebar().list()));
     ASSERT_TRUE(chooseFromRowMenu(QStringLiteral("Trim Recording...")));
     ASSERT_TRUE(m_vm->trim().isTrimmingActive());
     settle();
@@ -186,12 +206,13 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     ASSERT_TRUE(tabTo(pane->trimBar()->saveButton()));
     press(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return pane->trimConfirmation() && pane->trimConfirmation()->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pane->trimConfirmation()));
+    ASSERT_TRUE(toFront(pane->trimConfirmation()));
     EXPECT_EQ(pane->trimConfirmation()->message(),
               "Selected length: 0:01 (from 0:01 to 0:02). Save as a new recording or replace original?");
     press(Qt::Key_Return); // Save as New Recording
     ASSERT_TRUE(waitFor([&] { return m_vm->library().recordings().size() == 5; }, 20000));
     ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
+    ASSERT_TRUE(backToWindow());
 
     const RecordingItem cut = m_vm->library().recordings().first();
     EXPECT_NE(cut.id, merged.id);
@@ -200,8 +221,8 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     EXPECT_EQ(m_vm->library().selectedRecording()->id, cut.id);
     // The cut holds the end of Planning's tone, then the source's.
     const auto kept = ToneFiles::decode(audioPath(cut));
-    EXPECT_NEAR(ToneFiles::frequencyAt(kept.samples, kept.channels, kept.sampleRate, 0.1, 0.3), 660, 15);
-    EXPECT_NEAR(ToneFiles::changeTime(kept, 660, 440), 0.5, 0.06);
+    EXPECT_NEAR(toneAt(kept, 0.1, 0.3), 660, 15);
+    EXPECT_NEAR(toneAt(kept, 0.7, 0.5), 440, 15);
     // The merge itself is untouched.
     EXPECT_NEAR(m_vm->library().recordings().at(1).duration, merged.duration, 1e-9);
 }

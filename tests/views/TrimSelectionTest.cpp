@@ -177,32 +177,34 @@ TEST_F(TrimSelection, HandlesMoveByKeysAndAreReadAsSliders)
     m_area->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_area.get()));
 
-    enum class Which { start, end };
+    using Which = TrimOverlay::Handle;
     const struct {
         Which handle;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        double start, end;
+        double startTime, endTime;
     } steps[] = {
         {Which::start, Qt::Key_Right, Qt::NoModifier, 0.1, 72},
         {Which::start, Qt::Key_Right, Qt::ShiftModifier, 1.1, 72},
         {Which::start, Qt::Key_Left, Qt::NoModifier, 1.0, 72},
-        // As far as the end handle's 16 points allow: 704 of 720 points.
+        // As far as the end handle's 16 points allow: 704 of 720 points...
         {Which::start, Qt::Key_End, Qt::NoModifier, 70.4, 72},
-        {Which::end, Qt::Key_Right, Qt::NoModifier, 70.4, 72},
-        {Which::end, Qt::Key_Left, Qt::ShiftModifier, 70.4, 71},
-        {Which::start, Qt::Key_Home, Qt::NoModifier, 0, 71},
+        // ...where it holds the end handle just as far away.
+        {Which::end, Qt::Key_Left, Qt::NoModifier, 70.4, 72},
+        {Which::start, Qt::Key_Home, Qt::NoModifier, 0, 72},
+        {Which::end, Qt::Key_Right, Qt::NoModifier, 0, 72},
+        {Which::end, Qt::Key_Left, Qt::ShiftModifier, 0, 71},
         {Which::end, Qt::Key_Home, Qt::NoModifier, 0, 1.6},
         {Which::end, Qt::Key_End, Qt::NoModifier, 0, 72},
         // Other modifiers leave the handle alone.
         {Which::end, Qt::Key_Left, Qt::ControlModifier, 0, 72},
     };
     for (const auto& step : steps) {
-        TrimHandle* handle = step.handle == Which::start ? start : end;
+        TrimHandle* handle = overlay->handle(step.handle);
         handle->setFocus(Qt::TabFocusReason);
         QTest::keyClick(handle, step.key, step.modifiers);
-        EXPECT_DOUBLE_EQ(m_vm->trim().trimStartTime(), step.start) << step.key;
-        EXPECT_DOUBLE_EQ(m_vm->trim().trimEndTime(), step.end) << step.key;
+        EXPECT_NEAR(m_vm->trim().trimStartTime(), step.startTime, 1e-9) << step.key;
+        EXPECT_NEAR(m_vm->trim().trimEndTime(), step.endTime, 1e-9) << step.key;
     }
     settle();
 

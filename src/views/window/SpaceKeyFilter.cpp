@@ -91,6 +91,10 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // took the focus from a click leaves Space to playback.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* widget = static_cast<QWidget*>(watched);
+        // A menu holds the keyboard only while it is open: the control it
+        // came from keeps how it got the focus.
+        if (widget->window()->windowType() == Qt::Popup)
+            return false;
         // Back from another window or a menu, the focus keeps how it came.
         const bool returns = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         if (!(returns && widget == m_keyboardFocus))
