@@ -342,7 +342,8 @@ TEST_F(ListModel, NamesAndPicksAreAnnouncedOnlyWhenTheyChange)
     EXPECT_EQ(check(2), QVariant(Qt::Unchecked));
 
     m_model.setMergeState(true, items[0].id, {items[2].id});
-    EXPECT_EQ(announced(), (QStringList{"0 pick", "2 pick"}));
+    EXPECT_EQ(announced(), (QStringList{"0 pick", "2 name pick"}));
+    EXPECT_TRUE(name(2).endsWith(QStringLiteral(", Selected for merge")));
     EXPECT_EQ(check(2), QVariant(Qt::Checked));
     // Another source renames both.
     m_model.setMergeState(true, items[3].id, {items[2].id});

@@ -291,6 +291,8 @@ TEST(RecordingRowRules, ScreenReadersHearTitleDateLengthAndStatuses)
     State picked;
     picked.isMergeModeActive = true;
     picked.isMergeSelected = true;
+    State notPicked;
+    notPicked.isMergeModeActive = true;
     State selectedAndHovered;
     selectedAndHovered.isSelected = true;
     selectedAndHovered.isHovered = true;
@@ -300,8 +302,8 @@ TEST(RecordingRowRules, ScreenReadersHearTitleDateLengthAndStatuses)
         {"transcribing", transcribing, ", Transcribing"},
         {"enhanced and enhancing", enhancedAndEnhancing, ", Studio Enhanced Voice available, Enhancing"},
         {"merge source", source, ", Base recording (source)"},
-        // A pick is the row's check state.
-        {"picked", picked, ""},
+        {"picked", picked, ", Selected for merge"},
+        {"not picked", notPicked, ", Not selected for merge"},
         {"selected and hovered", selectedAndHovered, ""},
     };
     for (const Case& c : cases)

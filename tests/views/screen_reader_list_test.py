@@ -3,10 +3,11 @@
 
 Starts the real app with a library of three recordings on the test display,
 with its accessibility bridge on, and listens on the accessibility bus (the
-one scripts/test starts) as a screen reader would. The keyboard moves into the
-list and down it; each row that becomes current must be announced as focused
-and as selected under its own name (title, date, length), and at the end the
-FOCUSED and SELECTED states must sit on the last row only.
+one scripts/test starts) as a screen reader would. Tab from the search field
+into the list must announce the list and then the row the keys are on; each
+row that Down makes current must be announced as focused and as selected
+under its own name (title, date, length), and at the end the FOCUSED and
+SELECTED states must sit on the last row only.
 
 Usage: screen_reader_list_test.py <nimbrel executable>
 """
@@ -130,7 +131,9 @@ class ListWalk:
         self.events = []
         self.deadline = time.monotonic() + DEADLINE_SECONDS
         self.list = None
-        self.pressed = False
+        self.window = None
+        self.entered = False
+        self.stepped = False
         self.failure = None
 
     def listen(self, event):
@@ -141,23 +144,40 @@ class ListWalk:
         if self.app_process.poll() is not None:
             return self.stop(f"the app exited with {self.app_process.returncode}")
         if time.monotonic() > self.deadline:
-            return self.stop("timed out; events seen: " + repr(self.events[-20:]))
+            what = "the list's row when entering it" if not self.stepped else "the rows below"
+            return self.stop(f"timed out waiting for {what}; events seen: " + repr(self.events[-20:]))
         if self.list is None:
             self.list = self.find_list()
             return True
-        if not self.pressed:
-            window = xdotool("search", "--onlyvisible", "--pid", str(self.app_process.pid))
-            if not window:
-                return True
-            window = window.splitlines()[0]
-            xdotool("windowactivate", "--sync", window)
-            # Into the list from the search field, then two rows down.
-            xdotool("key", "--clearmodifiers", "ctrl+f", "Tab", "Down", "Down")
-            self.pressed = True
+        if self.window is None:
+            found = xdotool("search", "--onlyvisible", "--pid", str(self.app_process.pid))
+            if found:
+                self.window = found.splitlines()[0]
+            return True
+        if not self.entered:
+            # Into the list from the search field; then wait to hear it.
+            xdotool("windowactivate", "--sync", self.window)
+            xdotool("key", "--clearmodifiers", "ctrl+f", "Tab")
+            self.entered = True
+            return True
+        if not self.stepped:
+            if self.entered_on_row():
+                xdotool("key", "--clearmodifiers", "Down", "Down")
+                self.stepped = True
             return True
         if self.heard("Planning") and self.heard("Retro"):
             return self.stop(None)
         return True
+
+    def entered_on_row(self):
+        """Tab into the list: the list is announced, then its current row."""
+        kinds = [(kind, detail, name) for kind, detail, name in self.events
+                 if kind == "object:state-changed:focused" and detail == 1]
+        names_in_order = [name for _, _, name in kinds]
+        if "Recordings" not in names_in_order:
+            return False
+        after = names_in_order[names_in_order.index("Recordings") + 1:]
+        return bool(after) and after[0].startswith(RECORDINGS[0][0] + ", ")
 
     def find_list(self):
         desktop = pyatspi.Registry.getDesktop(0)

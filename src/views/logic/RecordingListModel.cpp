@@ -403,7 +403,8 @@ void RecordingListModel::setMergeState(bool active, const std::optional<QUuid>& 
         return;
     const bool everyRow = active != m_mergeActive;
     const std::optional<QUuid> before = m_mergeSourceId;
-    QSet<QUuid> touched = (pickedIds - m_mergePicked) + (m_mergePicked - pickedIds);
+    const QSet<QUuid> picksChanged = (pickedIds - m_mergePicked) + (m_mergePicked - pickedIds);
+    QSet<QUuid> touched = picksChanged;
     if (m_mergeSourceId)
         touched.insert(*m_mergeSourceId);
     if (sourceId)
@@ -419,8 +420,8 @@ void RecordingListModel::setMergeState(bool active, const std::optional<QUuid>& 
         return;
     }
     for (const QUuid& id : touched) {
-        // Only the source's name says what it is in the merge.
-        const bool named = sourceId != before && (id == sourceId || id == before);
+        // The name says what the row is to the merge.
+        const bool named = picksChanged.contains(id) || (sourceId != before && (id == sourceId || id == before));
         rowChanged(id, named ? QList<int>{MergeRole, Qt::CheckStateRole, Qt::AccessibleTextRole}
                              : QList<int>{MergeRole, Qt::CheckStateRole});
     }

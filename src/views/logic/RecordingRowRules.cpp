@@ -141,8 +141,16 @@ MergeCheckLook mergeCheckLook(const State& state)
 QString accessibleName(const RecordingItem& item, const State& state)
 {
     QStringList parts{item.title, item.formattedDate(), item.formattedDuration()};
-    if (state.isMergeModeActive && state.isMergeSource)
+    switch (mergeCheck(state)) {
+    case MergeCheck::none:
+        break;
+    case MergeCheck::sourceMark:
         parts << QStringLiteral("Base recording (source)");
+        break;
+    case MergeCheck::box:
+        parts << (state.isMergeSelected ? QStringLiteral("Selected for merge") : QStringLiteral("Not selected for merge"));
+        break;
+    }
     for (const Badge badge : badges(state)) {
         switch (badge) {
         case Badge::enhancedAvailable:

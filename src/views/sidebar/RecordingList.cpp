@@ -318,14 +318,20 @@ bool RecordingList::takesSpace() const
 void RecordingList::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
-    // The list itself is announced by the focus change; the row the keys
-    // act on is named too.
+    // The list itself is announced once the focus change is done; the row
+    // the keys act on is named after it, so a screen reader ends on the row.
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &RecordingList::announceCurrentRow, Qt::QueuedConnection);
+}
+
+void RecordingList::announceCurrentRow()
+{
     const QModelIndex current = currentIndex();
-    if (QAccessible::isActive() && current.isValid()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(current.row());
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (!hasFocus() || !current.isValid() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row());
+    QAccessible::updateAccessibility(&focus);
 }
 
 void RecordingList::keyPressEvent(QKeyEvent* event)

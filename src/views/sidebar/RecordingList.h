@@ -83,6 +83,7 @@ private:
     void updateAnimations();
     void pulseStep(qint64 stepMs);
     void repaintBusyRows();
+    void announceCurrentRow();
     // Tells screen readers what changed in rows they may be reading.
     void announceChanges(int first, int last, const QList<int>& roles);
 
