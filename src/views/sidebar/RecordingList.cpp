@@ -20,6 +20,8 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 RecordingList::RecordingList(QWidget* parent)
     : QListView(parent)
     , m_model(new RecordingListModel(this))
@@ -336,13 +338,13 @@ void RecordingList::announceCurrentRow()
 
 void RecordingList::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         Q_EMIT stepRequested(event->key() == Qt::Key_Up ? -1 : 1);
         event->accept();
         return;
     }
     // Only merge mode gives a row's keys a meaning; else they go on as before.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool activates = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (activates && modifiers == Qt::NoModifier && takesSpace()) {
         if (currentIndex().isValid())
@@ -397,7 +399,17 @@ void RecordingList::announceChanges(int first, int last, const QList<int>& roles
         return;
     const bool named = roles.isEmpty() || roles.contains(Qt::AccessibleTextRole);
     const bool checked = roles.isEmpty() || roles.contains(Qt::CheckStateRole);
-    for (int row = first; row <= last && (named || checked); ++row) {
+    if (!named && !checked)
+        return;
+    // A change of every row (merge mode comes or goes) is told for the rows
+    // in sight: a library of thousands would flood the bus.
+    if (first != last) {
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+        first = std::max(first, top.isValid() ? top.row() : 0);
+        last = std::min(last, bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
+    }
+    for (int row = first; row <= last; ++row) {
         if (named) {
             QAccessibleEvent event(this, QAccessible::NameChanged);
             event.setChild(row);
