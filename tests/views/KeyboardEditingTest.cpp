@@ -9,6 +9,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/MergeSession.h"
 #include "viewmodels/TrimSession.h"
+#include "views/common/FocusRing.h"
 #include "views/detail/PlaybackWaveformView.h"
 #include "views/detail/TrimBar.h"
 #include "views/detail/TrimConfirmDialog.h"
@@ -225,4 +226,42 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     EXPECT_NEAR(toneAt(kept, 0.7, 0.5), 440, 15);
     // The merge itself is untouched.
     EXPECT_NEAR(m_vm->library().recordings().at(1).duration, merged.duration, 1e-9);
+}
+
+// A menu opened from the keyboard and closed again leaves the keyboard where
+// it was and as it came: the ring stays, and Space still presses the control.
+TEST_F(KeyboardEditing, AMenuLeavesTheRingAndSpaceOnTheControl)
+{
+    const auto item = toneRecording("Standup", 5, 2.0, 440);
+    seedLibrary({item});
+    makeWindow();
+    m_vm->library().selectRecording(item);
+    settle();
+    auto* skip = m_window->findChild<QWidget*>(QStringLiteral("skipForwardButton"));
+    auto* ring = m_window->findChild<FocusRing*>();
+    ASSERT_TRUE(skip && ring);
+    ASSERT_TRUE(tabTo(skip));
+    ASSERT_EQ(ring->target(), skip);
+
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened = true;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    poll.start(20);
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return opened && !QApplication::activePopupWidget(); }));
+    poll.stop();
+    ASSERT_EQ(QApplication::focusWidget(), skip);
+    EXPECT_EQ(ring->target(), skip);
+    EXPECT_TRUE(ring->isVisible());
+
+    const double before = m_player->currentTime();
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(m_player->isPlaying()) << "Space pressed the button, it did not play";
+    EXPECT_NE(m_player->currentTime(), before);
 }
