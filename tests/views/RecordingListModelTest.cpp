@@ -217,7 +217,7 @@ TEST_F(ListModel, TheRowInProgressChangesWhenItsTextDoes)
         {4.1, false, {}},
         {4.9, false, {}},
         {5.0, false, {RecordingListModel::DetailRole}},
-        {5.3, true, {RecordingListModel::PausedRole}},
+        {5.3, true, {RecordingListModel::PausedRole, Qt::AccessibleTextRole}},
         {65.0, true, {RecordingListModel::DetailRole}},
     };
     for (const auto& step : steps) {
@@ -294,4 +294,85 @@ TEST_F(ListModel, AReorderedListIsShownInItsOrder)
     const Changes changes = apply(pick(items, {4, 3, 2, 1, 0}));
     EXPECT_EQ(titles(m_model), (QStringList{"Recording 4", "Recording 3", "Recording 2", "Recording 1", "Recording 0"}));
     EXPECT_EQ(changes.resets, 1);
+}
+
+// Screen readers read a row's name and check state from the model and hear of
+// a change only when the name or the pick did change.
+TEST_F(ListModel, NamesAndPicksAreAnnouncedOnlyWhenTheyChange)
+{
+    const QList<RecordingItem> items = library(4);
+    apply(items);
+    QSignalSpy changed(&m_model, &QAbstractItemModel::dataChanged);
+    // Each announcement as row and whether it carried the name and the pick.
+    const auto announced = [&] {
+        QStringList seen;
+        for (const auto& signal : changed) {
+            const auto roles = signal.at(2).value<QList<int>>();
+            for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row)
+                seen << QStringLiteral("%1%2%3")
+                            .arg(row)
+                            .arg(roles.contains(Qt::AccessibleTextRole) ? QStringLiteral(" name") : QString())
+                            .arg(roles.contains(Qt::CheckStateRole) ? QStringLiteral(" pick") : QString());
+        }
+        changed.clear();
+        seen.sort();
+        return seen;
+    };
+    const auto name = [&](int row) { return m_model.data(m_model.index(row), Qt::AccessibleTextRole).toString(); };
+    const auto checkable = [&](int row) { return bool(m_model.flags(m_model.index(row)) & Qt::ItemIsUserCheckable); };
+    const auto check = [&](int row) { return m_model.data(m_model.index(row), Qt::CheckStateRole); };
+
+    EXPECT_TRUE(name(1).startsWith(QStringLiteral("Recording 1, ")));
+    EXPECT_FALSE(checkable(1));
+    EXPECT_FALSE(check(1).isValid());
+
+    m_model.setTranscribingIds({items[1].id});
+    EXPECT_EQ(announced(), QStringList{"1 name"});
+    EXPECT_TRUE(name(1).endsWith(QStringLiteral(", Transcribing")));
+    // The figure moves the badge, not the name.
+    m_model.setTranscriptionProgress({{items[1].id, 40}});
+    EXPECT_EQ(announced(), QStringList{"1"});
+
+    m_model.setMergeState(true, items[0].id, {});
+    EXPECT_EQ(announced(), (QStringList{"0 name pick", "1 name pick", "2 name pick", "3 name pick"}));
+    EXPECT_FALSE(checkable(0)) << "the source takes no pick";
+    EXPECT_FALSE(check(0).isValid());
+    EXPECT_TRUE(name(0).endsWith(QStringLiteral(", Base recording (source)")));
+    EXPECT_TRUE(checkable(2));
+    EXPECT_EQ(check(2), QVariant(Qt::Unchecked));
+
+    m_model.setMergeState(true, items[0].id, {items[2].id});
+    EXPECT_EQ(announced(), (QStringList{"0 pick", "2 name pick"}));
+    EXPECT_TRUE(name(2).endsWith(QStringLiteral(", Selected for merge")));
+    EXPECT_EQ(check(2), QVariant(Qt::Checked));
+    // Another source renames both.
+    m_model.setMergeState(true, items[3].id, {items[2].id});
+    EXPECT_EQ(announced(), (QStringList{"0 name pick", "3 name pick"}));
+
+    auto renamed = items;
+    renamed[2].title = QStringLiteral("Renamed");
+    apply(renamed);
+    EXPECT_EQ(announced(), QStringList{"2 name"});
+    EXPECT_TRUE(name(2).startsWith(QStringLiteral("Renamed, ")));
+}
+
+TEST_F(ListModel, TheRowThatLooksSelected)
+{
+    const QList<RecordingItem> items = library(3);
+    apply(items);
+    EXPECT_EQ(m_model.lookedSelectedRow(), -1);
+    m_model.setSelectedId(items[2].id);
+    EXPECT_EQ(m_model.lookedSelectedRow(), 2);
+    m_model.setActiveRow(RecordingListModel::ActiveRow{QStringLiteral("New Recording"), 1, false, false});
+    EXPECT_EQ(m_model.lookedSelectedRow(), 3);
+    // While recording no saved row looks selected: the recording in progress does.
+    m_model.setSelectedId(std::nullopt);
+    EXPECT_EQ(m_model.lookedSelectedRow(), 0);
+    EXPECT_EQ(m_model.data(m_model.index(0), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("New Recording, Recording in progress"));
+    m_model.setActiveRow(std::nullopt);
+    // A selection the search hides.
+    m_model.setSelectedId(items[1].id);
+    apply({items[0]});
+    EXPECT_EQ(m_model.lookedSelectedRow(), -1);
 }

@@ -264,3 +264,48 @@ TEST(RecordingRowRules, MergeModeShowsTheCheckBoxAndTheMergeFills)
     }
     EXPECT_EQ(mergeCheck(State{}), MergeCheck::none);
 }
+
+TEST(RecordingRowRules, ScreenReadersHearTitleDateLengthAndStatuses)
+{
+    RecordingItem item;
+    item.title = QStringLiteral("Standup");
+    item.duration = 65;
+    const QString head = QStringLiteral("Standup, ") + item.formattedDate() + QStringLiteral(", ") + item.formattedDuration();
+    ASSERT_TRUE(head.endsWith(QStringLiteral("1:05")));
+
+    struct Case {
+        const char* name;
+        State state;
+        const char* statuses;
+    };
+    State transcribing;
+    transcribing.isTranscribing = true;
+    transcribing.transcriptionPercent = 42;
+    State enhancedAndEnhancing;
+    enhancedAndEnhancing.hasEnhancedFile = true;
+    enhancedAndEnhancing.isEnhancing = true;
+    enhancedAndEnhancing.enhancementPercent = 7;
+    State source;
+    source.isMergeModeActive = true;
+    source.isMergeSource = true;
+    State picked;
+    picked.isMergeModeActive = true;
+    picked.isMergeSelected = true;
+    State notPicked;
+    notPicked.isMergeModeActive = true;
+    State selectedAndHovered;
+    selectedAndHovered.isSelected = true;
+    selectedAndHovered.isHovered = true;
+    const Case cases[] = {
+        {"plain", {}, ""},
+        // The running figure is left out: the name would change with every percent.
+        {"transcribing", transcribing, ", Transcribing"},
+        {"enhanced and enhancing", enhancedAndEnhancing, ", Studio Enhanced Voice available, Enhancing"},
+        {"merge source", source, ", Base recording (source)"},
+        {"picked", picked, ", Selected for merge"},
+        {"not picked", notPicked, ", Not selected for merge"},
+        {"selected and hovered", selectedAndHovered, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(accessibleName(item, c.state), head + QString::fromLatin1(c.statuses)) << c.name;
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace TrimHandleRules;
 
 TEST(TrimHandleRules, OverlayStandsOnTheRange)
@@ -66,4 +68,85 @@ TEST(TrimHandleRules, ConfirmationNamesTheRange)
     EXPECT_EQ(confirmationMessage(65, 130.5),
               QStringLiteral("Selected length: 1:05 (from 1:05 to 2:10). Save as a new recording or replace original?"));
     EXPECT_EQ(selectedLength(9, 3), 0);
+}
+
+// From the keyboard a handle goes as far as a drag would hold it, no farther.
+TEST(TrimHandleRules, KeySpansKeepTheGapsAndTheEnds)
+{
+    struct Case {
+        const char* name;
+        bool start;
+        double duration;
+        double otherX; // the other handle as drawn on a 600-point waveform
+        double otherTime;
+        Span expected;
+    };
+    const Case cases[] = {
+        // Half a second is the wider gap on 2 seconds, 16 points (96 s) on an hour.
+        {"start, short", true, 2, 600, 2, {0, 1.5}},
+        {"end, short", false, 2, 0, 0, {0.5, 2}},
+        {"start, long", true, 3600, 600, 3600, {0, 3504}},
+        {"end, long", false, 3600, 0, 0, {96, 3600}},
+        // The end handle right at the start handle's gap cannot go below it.
+        {"start, the end close by", true, 60, 20, 2, {0, 0.4}},
+        {"start without duration", true, 0, 600, 0, {0, 0}},
+        {"end without duration", false, 0, 0, 0, {0, 0}},
+        // A 0.6 s recording whose range ends at 1 s: the end goes no farther than the file.
+        {"end of a short recording", false, 0.6, 0, 0, {0.5, 0.6}},
+    };
+    for (const Case& c : cases) {
+        const Span span = c.start ? startSpan(600, c.duration, c.otherX, c.otherTime)
+                                  : endSpan(600, c.duration, c.otherX, c.otherTime);
+        EXPECT_DOUBLE_EQ(span.lowest, c.expected.lowest) << c.name;
+        EXPECT_DOUBLE_EQ(span.highest, c.expected.highest) << c.name;
+    }
+}
+
+TEST(TrimHandleRules, KeyStepsLandOnTenthsInsideTheSpan)
+{
+    struct Case {
+        const char* name;
+        double from, step;
+        Span span;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a tenth right", 3.0, 0.1, {0, 60}, 3.1},
+        {"a second left", 3.0, -1, {0, 60}, 2.0},
+        // Where a drag left it between tenths, the next key lands on one.
+        {"from between tenths, right", 3.14, 0.1, {0, 60}, 3.2},
+        {"from between tenths, left", 3.16, -0.1, {0, 60}, 3.1},
+        {"past the lowest", 0.05, -0.1, {0, 60}, 0},
+        {"past the highest", 59.95, 1, {0, 59.95}, 59.95},
+        // A range held wider than the file: any key brings the end back inside.
+        {"held beyond the span", 1.0, 0.1, {0.5, 0.6}, 0.6},
+        {"an empty span", 0, 0.1, {0, 0}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(stepped(c.from, c.step, c.span), c.expected) << c.name;
+
+    // Thirty steps of a tenth from 0 read three seconds, not 2.9.
+    double at = 0;
+    for (int i = 0; i < 30; ++i)
+        at = stepped(at, 0.1, {0, 60});
+    EXPECT_EQ(handleTime(at), QStringLiteral("0:03.0"));
+}
+
+TEST(TrimHandleRules, HandleTimesReadMinutesSecondsAndTheTenth)
+{
+    const struct {
+        double seconds;
+        const char* expected;
+    } cases[] = {
+        {0, "0:00.0"},
+        {0.1 + 0.1 + 0.1, "0:00.3"},
+        {5.29, "0:05.2"}, // truncated, as the clocks are
+        {65.25, "1:05.2"},
+        {4505, "75:05.0"}, // no hours
+        {-1, "--:--.-"},
+        {std::nan(""), "--:--.-"},
+        {1e300, "--:--.-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(handleTime(c.seconds), QString::fromLatin1(c.expected)) << c.seconds;
 }

@@ -11,9 +11,11 @@
 #include "views/detail/PlaybackWaveformView.h"
 #include "views/detail/TrimBar.h"
 #include "views/detail/TrimConfirmDialog.h"
+#include "views/detail/TrimHandle.h"
 #include "views/detail/TrimInfoLine.h"
 #include "views/detail/TrimOverlay.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -159,4 +161,81 @@ TEST_F(TrimSelection, TheCutShowsItsFigureInTheBarWhoseCancelStopsIt)
     ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage() == QStringLiteral("Trim cancelled"); }));
     EXPECT_FALSE(m_vm->trim().isTrimmingActive());
     EXPECT_EQ(m_vm->library().recordings().size(), 1);
+}
+
+// Each handle is a control of its own: Tab reaches it, the arrows move it a
+// tenth (Shift: a second), Home and End as far as a drag could, and a screen
+// reader reads its time.
+TEST_F(TrimSelection, HandlesMoveByKeysAndAreReadAsSliders)
+{
+    PlaybackWaveformView& pane = trimming(72);
+    ASSERT_EQ(pane.canvas()->width(), 720);
+    TrimOverlay* overlay = pane.trimOverlay();
+    TrimHandle* start = overlay->handle(TrimOverlay::Handle::start);
+    TrimHandle* end = overlay->handle(TrimOverlay::Handle::end);
+    ASSERT_TRUE(start->isVisible());
+    m_area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_area.get()));
+
+    using Which = TrimOverlay::Handle;
+    const struct {
+        Which handle;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double startTime, endTime;
+    } steps[] = {
+        {Which::start, Qt::Key_Right, Qt::NoModifier, 0.1, 72},
+        {Which::start, Qt::Key_Right, Qt::ShiftModifier, 1.1, 72},
+        {Which::start, Qt::Key_Left, Qt::NoModifier, 1.0, 72},
+        // As far as the end handle's 16 points allow: 704 of 720 points...
+        {Which::start, Qt::Key_End, Qt::NoModifier, 70.4, 72},
+        // ...where it holds the end handle just as far away.
+        {Which::end, Qt::Key_Left, Qt::NoModifier, 70.4, 72},
+        {Which::start, Qt::Key_Home, Qt::NoModifier, 0, 72},
+        {Which::end, Qt::Key_Right, Qt::NoModifier, 0, 72},
+        {Which::end, Qt::Key_Left, Qt::ShiftModifier, 0, 71},
+        {Which::end, Qt::Key_Home, Qt::NoModifier, 0, 1.6},
+        {Which::end, Qt::Key_End, Qt::NoModifier, 0, 72},
+        // Other modifiers leave the handle alone.
+        {Which::end, Qt::Key_Left, Qt::ControlModifier, 0, 72},
+    };
+    for (const auto& step : steps) {
+        TrimHandle* handle = overlay->handle(step.handle);
+        handle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(handle, step.key, step.modifiers);
+        EXPECT_NEAR(m_vm->trim().trimStartTime(), step.startTime, 1e-9) << step.key;
+        EXPECT_NEAR(m_vm->trim().trimEndTime(), step.endTime, 1e-9) << step.key;
+    }
+    settle();
+
+    // The controls stand where their handles are drawn.
+    m_vm->trim().setTrimStartTime(12);
+    m_vm->trim().setTrimEndTime(36);
+    const auto drawn = TrimHandleRules::overlay(720, 72, 12, 36);
+    EXPECT_EQ(start->geometry().left(), int(drawn.startHandleX));
+    EXPECT_EQ(end->geometry().left(), int(drawn.endHandleX));
+    EXPECT_EQ(pane.trimInfoLine()->durationText(), "0:24");
+
+    // In the Tab order between the waveform and the trim bar.
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), end);
+    QTest::keyClick(end, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), pane.trimBar()->cancelButton());
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(start);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Slider);
+    EXPECT_EQ(face->text(QAccessible::Name), "Trim Start");
+    EXPECT_EQ(face->text(QAccessible::Value), "0:12.0");
+    QAccessibleValueInterface* value = face->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 12);
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), (360.0 - 16) / 720 * 72);
+    value->setCurrentValue(20.04);
+    EXPECT_DOUBLE_EQ(m_vm->trim().trimStartTime(), 20);
+    value->setCurrentValue(99);
+    EXPECT_DOUBLE_EQ(m_vm->trim().trimStartTime(), (360.0 - 16) / 720 * 72);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(end)->text(QAccessible::Name), "Trim End");
 }

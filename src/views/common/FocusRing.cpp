@@ -44,6 +44,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::FocusIn: {
+        // A menu holds the keyboard only while it is open: the ring comes
+        // back on the control it came from.
+        if (widget->window()->windowType() == Qt::Popup)
+            break;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Back from another window or a menu, the ring comes back with the focus.
         if (returns(reason) && widget == m_target)

@@ -1,7 +1,7 @@
 #include "views/detail/TrimOverlay.h"
 
 #include "viewmodels/TrimSession.h"
-#include "views/logic/TrimHandleRules.h"
+#include "views/detail/TrimHandle.h"
 #include "views/style/Style.h"
 
 #include <QEvent>
@@ -18,18 +18,75 @@ TrimOverlay::TrimOverlay(TrimSession& trim, QWidget* waveform, QWidget* parent)
     : QWidget(parent)
     , m_trim(trim)
     , m_waveform(waveform)
+    , m_startHandle(new TrimHandle(*this, Handle::start))
+    , m_endHandle(new TrimHandle(*this, Handle::end))
 {
     setObjectName(QStringLiteral("trimOverlay"));
     waveform->installEventFilter(this);
     followWaveform();
-    connect(&m_trim, &TrimSession::trimStartTimeChanged, this, qOverload<>(&QWidget::update));
-    connect(&m_trim, &TrimSession::trimEndTimeChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_trim, &TrimSession::trimStartTimeChanged, this, [this] {
+        placeHandles();
+        update();
+        m_startHandle->announceTime();
+    });
+    connect(&m_trim, &TrimSession::trimEndTimeChanged, this, [this] {
+        placeHandles();
+        update();
+        m_endHandle->announceTime();
+    });
 }
 
 void TrimOverlay::setDuration(double seconds)
 {
     m_duration = seconds;
+    placeHandles();
     update();
+}
+
+void TrimOverlay::placeHandles()
+{
+    const Overlay o = overlay(waveformWidth(), m_duration, m_trim.trimStartTime(), m_trim.trimEndTime());
+    const auto place = [this](TrimHandle* handle, double left) {
+        handle->setGeometry(QRectF(left, 0, handleWidth, height()).toAlignedRect());
+    };
+    place(m_startHandle, o.startHandleX);
+    place(m_endHandle, o.endHandleX);
+}
+
+double TrimOverlay::timeOf(Handle which) const
+{
+    return which == Handle::start ? m_trim.trimStartTime() : m_trim.trimEndTime();
+}
+
+TrimHandleRules::Span TrimOverlay::spanOf(Handle which) const
+{
+    const Overlay o = overlay(waveformWidth(), m_duration, m_trim.trimStartTime(), m_trim.trimEndTime());
+    return which == Handle::start ? startSpan(waveformWidth(), m_duration, o.endX, m_trim.trimEndTime())
+                                  : endSpan(waveformWidth(), m_duration, o.startX, m_trim.trimStartTime());
+}
+
+void TrimOverlay::moveBy(Handle which, double step)
+{
+    setTime(which, stepped(timeOf(which), step, spanOf(which)));
+}
+
+void TrimOverlay::moveTo(Handle which, double seconds)
+{
+    setTime(which, stepped(seconds, 0, spanOf(which)));
+}
+
+void TrimOverlay::moveToLimit(Handle which, bool highest)
+{
+    const Span span = spanOf(which);
+    setTime(which, highest ? span.highest : span.lowest);
+}
+
+void TrimOverlay::setTime(Handle which, double seconds)
+{
+    if (which == Handle::start)
+        m_trim.setTrimStartTime(seconds);
+    else
+        m_trim.setTrimEndTime(seconds);
 }
 
 bool TrimOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -44,6 +101,7 @@ void TrimOverlay::followWaveform()
     // The waveform's area and room for half an end handle beyond it.
     setGeometry(m_waveform->geometry().adjusted(0, 0, int(handleWidth / 2), 0));
     raise();
+    placeHandles();
 }
 
 double TrimOverlay::waveformWidth() const

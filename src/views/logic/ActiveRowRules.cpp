@@ -14,6 +14,11 @@ QString formattedDuration(double seconds)
     return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
+QString accessibleName(const QString& title, bool isPaused)
+{
+    return title + QStringLiteral(", ") + (isPaused ? QStringLiteral("Recording paused") : QStringLiteral("Recording in progress"));
+}
+
 StatusLine statusLine(bool isPaused)
 {
     if (isPaused)

@@ -22,6 +22,10 @@ struct StatusLine {
     friend bool operator==(const StatusLine&, const StatusLine&) = default;
 };
 StatusLine statusLine(bool isPaused);
+// What a screen reader reads for the row: its title and state. The running
+// time is left out: a name that changed every second would be read out
+// every second.
+QString accessibleName(const QString& title, bool isPaused);
 
 // The two ends of the ring's pulse.
 struct Ring {

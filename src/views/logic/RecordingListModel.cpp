@@ -21,6 +21,8 @@ QList<int> shownChanges(const RecordingItem& before, const RecordingItem& after)
         roles << RecordingListModel::DetailRole;
     if (before.enhancedFileName.has_value() != after.enhancedFileName.has_value())
         roles << RecordingListModel::EnhancedFileRole;
+    if (!roles.isEmpty())
+        roles << Qt::AccessibleTextRole;
     if (before.transcript != after.transcript)
         roles << RecordingListModel::QuoteRole;
     return roles;
@@ -286,6 +288,8 @@ void RecordingListModel::setActiveRow(const std::optional<ActiveRow>& row)
         roles << PausedRole;
     if (row->isEditing != m_active->isEditing)
         roles << EditingRole;
+    if (row->title != m_active->title || row->isPaused != m_active->isPaused)
+        roles << Qt::AccessibleTextRole;
     m_active = row;
     rowChanged(0, roles);
 }
@@ -323,7 +327,7 @@ void RecordingListModel::setTranscribingIds(const QSet<QUuid>& ids)
     const QSet<QUuid> touched = (ids - m_transcribing) + (m_transcribing - ids);
     m_transcribing = ids;
     for (const QUuid& id : touched)
-        rowChanged(id, {TranscribingRole});
+        rowChanged(id, {TranscribingRole, Qt::AccessibleTextRole});
 }
 
 void RecordingListModel::setEnhancingIds(const QSet<QUuid>& ids)
@@ -333,7 +337,7 @@ void RecordingListModel::setEnhancingIds(const QSet<QUuid>& ids)
     const QSet<QUuid> touched = (ids - m_enhancing) + (m_enhancing - ids);
     m_enhancing = ids;
     for (const QUuid& id : touched)
-        rowChanged(id, {EnhancingRole});
+        rowChanged(id, {EnhancingRole, Qt::AccessibleTextRole});
 }
 
 void RecordingListModel::setTranscriptionProgress(const QHash<QUuid, int>& percents)
@@ -398,7 +402,9 @@ void RecordingListModel::setMergeState(bool active, const std::optional<QUuid>& 
     if (active == m_mergeActive && sourceId == m_mergeSourceId && pickedIds == m_mergePicked)
         return;
     const bool everyRow = active != m_mergeActive;
-    QSet<QUuid> touched = (pickedIds - m_mergePicked) + (m_mergePicked - pickedIds);
+    const std::optional<QUuid> before = m_mergeSourceId;
+    const QSet<QUuid> picksChanged = (pickedIds - m_mergePicked) + (m_mergePicked - pickedIds);
+    QSet<QUuid> touched = picksChanged;
     if (m_mergeSourceId)
         touched.insert(*m_mergeSourceId);
     if (sourceId)
@@ -409,11 +415,16 @@ void RecordingListModel::setMergeState(bool active, const std::optional<QUuid>& 
     // Entering or leaving the mode changes every row: the check box comes or goes.
     if (everyRow) {
         if (!m_rows.empty())
-            Q_EMIT dataChanged(index(offset()), index(rowCount() - 1), {MergeRole});
+            Q_EMIT dataChanged(index(offset()), index(rowCount() - 1),
+                               {MergeRole, Qt::CheckStateRole, Qt::AccessibleTextRole});
         return;
     }
-    for (const QUuid& id : touched)
-        rowChanged(id, {MergeRole});
+    for (const QUuid& id : touched) {
+        // The name says what the row is to the merge.
+        const bool named = picksChanged.contains(id) || (sourceId != before && (id == sourceId || id == before));
+        rowChanged(id, named ? QList<int>{MergeRole, Qt::CheckStateRole, Qt::AccessibleTextRole}
+                             : QList<int>{MergeRole, Qt::CheckStateRole});
+    }
 }
 
 void RecordingListModel::rowChanged(int row, const QList<int>& roles)
@@ -449,6 +460,8 @@ QVariant RecordingListModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return m_active->title;
+        case Qt::AccessibleTextRole:
+            return ActiveRowRules::accessibleName(m_active->title, m_active->isPaused);
         case IsActiveRole:
         case SelectedRole:
             return true;
@@ -467,6 +480,12 @@ QVariant RecordingListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return item.title;
+    case Qt::AccessibleTextRole:
+        return RecordingRowRules::accessibleName(item, flags);
+    case Qt::CheckStateRole:
+        if (RecordingRowRules::mergeCheck(flags) != RecordingRowRules::MergeCheck::box)
+            return {};
+        return flags.isMergeSelected ? Qt::Checked : Qt::Unchecked;
     case IdRole:
         return item.id;
     case IsActiveRole:
@@ -494,6 +513,22 @@ QVariant RecordingListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags RecordingListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && !isActiveRow(index.row())
+        && RecordingRowRules::mergeCheck(state(index.row())) == RecordingRowRules::MergeCheck::box)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+int RecordingListModel::lookedSelectedRow() const
+{
+    if (m_selectedId)
+        return rowOf(*m_selectedId);
+    return m_active ? 0 : -1;
 }
 
 QHash<int, QByteArray> RecordingListModel::roleNames() const

@@ -75,8 +75,16 @@ public:
     const QString& searchText() const { return m_searchText; }
     // A listed recording is being transcribed or enhanced (its badge spins).
     bool listsBusyRecordings() const;
+    bool isMergeModeActive() const { return m_mergeActive; }
+    // The row that looks selected: the selected recording's, or the
+    // recording in progress while no saved row may look selected; -1 for none.
+    int lookedSelectedRow() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // In merge mode every row but the source's is checkable: its pick.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Besides the roles above: the accessible name (Qt::AccessibleTextRole),
+    // announced as changed only when it is, and the pick (Qt::CheckStateRole).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 

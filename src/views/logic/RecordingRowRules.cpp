@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace RecordingRowRules {
@@ -135,6 +136,37 @@ MergeCheckLook mergeCheckLook(const State& state)
         return {QStringLiteral("square"), {ColorRole::secondary}, QStringLiteral("Select for merge")};
     }
     return {};
+}
+
+QString accessibleName(const RecordingItem& item, const State& state)
+{
+    QStringList parts{item.title, item.formattedDate(), item.formattedDuration()};
+    switch (mergeCheck(state)) {
+    case MergeCheck::none:
+        break;
+    case MergeCheck::sourceMark:
+        parts << QStringLiteral("Base recording (source)");
+        break;
+    case MergeCheck::box:
+        parts << (state.isMergeSelected ? QStringLiteral("Selected for merge") : QStringLiteral("Not selected for merge"));
+        break;
+    }
+    for (const Badge badge : badges(state)) {
+        switch (badge) {
+        case Badge::enhancedAvailable:
+            parts << QStringLiteral("Studio Enhanced Voice available");
+            break;
+        // Without the running figure: a name that changed with every percent
+        // would be read out again and again.
+        case Badge::transcribing:
+            parts << QStringLiteral("Transcribing");
+            break;
+        case Badge::enhancing:
+            parts << QStringLiteral("Enhancing");
+            break;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString badgeText(Badge badge, const State& state)

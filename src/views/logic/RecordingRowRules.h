@@ -38,6 +38,12 @@ QList<Badge> badges(const State& state);
 // the run's figure beside them once there is one.
 QString badgeText(Badge badge, const State& state);
 
+// What a screen reader reads for the row: the title, the date, the length,
+// in merge mode what the row is to the merge, and the statuses its badges
+// show, comma-separated. The pick is the row's check state too, but not every
+// screen reader reads the state of a list's row.
+QString accessibleName(const RecordingItem& item, const State& state);
+
 Tint fill(const State& state);
 TextWeight titleWeight(const State& state);
 

@@ -3,6 +3,7 @@
 #include "views/logic/TimeTexts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace TrimHandleRules {
 
@@ -53,6 +54,36 @@ double draggedEnd(double x, double width, double duration, double startX, double
     const double w = usableWidth(width);
     const double held = std::min(std::max(x, startX + handleGap), w);
     return std::min(std::max(held / w * duration, start + minimumRange), duration);
+}
+
+Span startSpan(double width, double duration, double endX, double end)
+{
+    const double w = usableWidth(width);
+    const double held = std::max(endX - handleGap, 0.0);
+    return {0, std::max(std::min(held / w * duration, end - minimumRange), 0.0)};
+}
+
+Span endSpan(double width, double duration, double startX, double start)
+{
+    const double w = usableWidth(width);
+    const double held = std::min(startX + handleGap, w);
+    return {std::min(std::max(held / w * duration, start + minimumRange), duration), duration};
+}
+
+double stepped(double from, double step, const Span& span)
+{
+    const double onGrid = std::round((from + step) * 10) / 10;
+    return std::clamp(onGrid, span.lowest, std::max(span.lowest, span.highest));
+}
+
+QString handleTime(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > 1e12)
+        return QStringLiteral("--:--.-");
+    // A tenth reached by steps of a tenth is not always exact in binary: the
+    // margin keeps 0.3 from reading 0:00.2.
+    const auto tenths = static_cast<long long>(std::floor(seconds * 10 + 1e-6));
+    return QString::asprintf("%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
 }
 
 QString confirmationMessage(double start, double end)

@@ -44,6 +44,27 @@ double draggedStart(double x, double width, double duration, double endX, double
 // at `startX` and the range starting at `start`.
 double draggedEnd(double x, double width, double duration, double startX, double start);
 
+// How far a handle may go from the keyboard: as far as a drag would hold it.
+struct Span {
+    double lowest = 0;
+    double highest = 0;
+
+    friend bool operator==(const Span&, const Span&) = default;
+};
+// The start goes from 0 up to the end less both gaps.
+Span startSpan(double width, double duration, double endX, double end);
+// The end goes from the start plus both gaps up to the duration.
+Span endSpan(double width, double duration, double startX, double start);
+
+// A key's move of a handle: `step` seconds from `from`, onto the nearest
+// tenth of a second (a handle a drag left between tenths lands on one),
+// held in `span`.
+double stepped(double from, double step, const Span& span);
+
+// A handle's time as read out: "0:05.3" (minutes, seconds and the tenth,
+// truncated; minutes never fold into hours).
+QString handleTime(double seconds);
+
 // "Selected length: 1:05 (from 1:05 to 2:10). Save as a new recording or replace original?"
 QString confirmationMessage(double start, double end);
 

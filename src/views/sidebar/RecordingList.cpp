@@ -9,6 +9,7 @@
 #include "views/sidebar/RowRenameEditor.h"
 #include "views/style/Style.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 RecordingList::RecordingList(QWidget* parent)
     : QListView(parent)
@@ -33,9 +36,12 @@ RecordingList::RecordingList(QWidget* parent)
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // The list's selection is the view model's, set through showSelectedRow:
+    // the pointer and the keys only report what they ask for, so the list
+    // never moves on its own. Screen readers follow the current and the
+    // selected row.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The list's own selection is the view model's; the list never moves on its own.
     setAutoScroll(false);
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
@@ -293,10 +299,56 @@ void RecordingList::contextMenuEvent(QContextMenuEvent* event)
         Q_EMIT contextMenuRequested(hit.row, event->globalPos());
 }
 
+void RecordingList::showSelectedRow(int row)
+{
+    const QModelIndex index = m_model->index(row);
+    QItemSelectionModel* selection = selectionModel();
+    if (!index.isValid()) {
+        selection->clear();
+        return;
+    }
+    if (selection->currentIndex() == index && selection->isSelected(index))
+        return;
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+bool RecordingList::takesSpace() const
+{
+    return m_model->isMergeModeActive();
+}
+
+void RecordingList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // The list itself is announced once the focus change is done; the row
+    // the keys act on is named after it, so a screen reader ends on the row.
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &RecordingList::announceCurrentRow, Qt::QueuedConnection);
+}
+
+void RecordingList::announceCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row());
+    QAccessible::updateAccessibility(&focus);
+}
+
 void RecordingList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         Q_EMIT stepRequested(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    // Only merge mode gives a row's keys a meaning; else they go on as before.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool activates = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (activates && modifiers == Qt::NoModifier && takesSpace()) {
+        if (currentIndex().isValid())
+            Q_EMIT rowActivated(currentIndex().row());
         event->accept();
         return;
     }
@@ -329,6 +381,7 @@ void RecordingList::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
         return;
     }
     QListView::dataChanged(topLeft, bottomRight, roles);
+    announceChanges(topLeft.row(), bottomRight.row(), roles);
     // A row that opens or closes its rename field or its quotation changes
     // height: the rows are laid out again, keeping the scroll position.
     const bool resized = roles.isEmpty() || roles.contains(RecordingListModel::EditingRole)
@@ -338,6 +391,38 @@ void RecordingList::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     if (roles.isEmpty() || roles.contains(RecordingListModel::PausedRole)
         || roles.contains(RecordingListModel::TranscribingRole) || roles.contains(RecordingListModel::EnhancingRole))
         updateAnimations();
+}
+
+void RecordingList::announceChanges(int first, int last, const QList<int>& roles)
+{
+    if (!QAccessible::isActive())
+        return;
+    const bool named = roles.isEmpty() || roles.contains(Qt::AccessibleTextRole);
+    const bool checked = roles.isEmpty() || roles.contains(Qt::CheckStateRole);
+    if (!named && !checked)
+        return;
+    // A change of every row (merge mode comes or goes) is told for the rows
+    // in sight: a library of thousands would flood the bus.
+    if (first != last) {
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+        first = std::max(first, top.isValid() ? top.row() : 0);
+        last = std::min(last, bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
+    }
+    for (int row = first; row <= last; ++row) {
+        if (named) {
+            QAccessibleEvent event(this, QAccessible::NameChanged);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (checked) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 // --- Animations ---

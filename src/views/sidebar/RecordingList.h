@@ -35,6 +35,13 @@ public:
     // 0 to 1 through the ring's breath; stands still while the list cannot be seen.
     double pulse() const { return m_pulse; }
 
+    // Makes `row` (-1: none) the list's current and selected row, the one
+    // screen readers are told has the focus and the selection; the rows'
+    // look comes from the model.
+    void showSelectedRow(int row);
+    // In merge mode Space on the list picks, instead of playing.
+    bool takesSpace() const;
+
 Q_SIGNALS:
     void rowClicked(int row);
     void rowDoubleClicked(int row);
@@ -42,6 +49,9 @@ Q_SIGNALS:
     void contextMenuRequested(int row, const QPoint& globalPosition);
     // Up (-1) or Down (+1) while the list holds the keyboard focus.
     void stepRequested(int step);
+    // Space, Return or Enter on the current row in merge mode, while the list
+    // holds the keyboard focus.
+    void rowActivated(int row);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,6 +61,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -72,6 +83,9 @@ private:
     void updateAnimations();
     void pulseStep(qint64 stepMs);
     void repaintBusyRows();
+    void announceCurrentRow();
+    // Tells screen readers what changed in rows they may be reading.
+    void announceChanges(int first, int last, const QList<int>& roles);
 
     RecordingListModel* m_model;
     RecordingRowDelegate* m_delegate;

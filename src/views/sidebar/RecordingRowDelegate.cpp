@@ -12,6 +12,7 @@
 #include "views/style/Style.h"
 
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -135,10 +136,21 @@ void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (m_model->isActiveRow(index.row()))
+    const bool active = m_model->isActiveRow(index.row());
+    if (active)
         paintActive(*painter, option.rect);
     else
         paintRecording(*painter, option.rect, index.row());
+    // The row the keys act on while the list holds the keyboard: in merge
+    // mode no fill shows it.
+    if (option.state & QStyle::State_HasFocus) {
+        const QRectF box = active ? activeGeometry(option.rect).background()
+                                  : recordingGeometry(option.rect, index.row()).background();
+        const qreal radius = active ? ActiveRowGeometry::cornerRadius : RecordingRowGeometry::cornerRadius;
+        painter->setPen(QPen(Style::color(ColorRole::accent), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    }
     painter->restore();
 }
 

@@ -140,6 +140,7 @@ void SidebarView::buildLayout()
     m_model = m_list->listModel();
     m_body->addWidget(m_list);
     connect(m_list, &RecordingList::stepRequested, this, &SidebarView::stepSelection);
+    connect(m_list, &RecordingList::rowActivated, this, &SidebarView::listRowActivated);
     connect(m_list, &RecordingList::rowClicked, this, &SidebarView::listRowClicked);
     connect(m_list, &RecordingList::rowDoubleClicked, this, &SidebarView::listRowDoubleClicked);
     connect(m_list, &RecordingList::partClicked, this, &SidebarView::listPartClicked);
@@ -201,6 +202,7 @@ void SidebarView::refreshRowFlags()
     m_model->setTranscriptionProgress(m_vm.processing().transcriptionProgress());
     m_model->setEnhancementProgress(m_vm.processing().enhancementProgress());
     m_model->setPlayingEnhanced(m_vm.library().isPlayingEnhanced());
+    m_list->showSelectedRow(m_model->lookedSelectedRow());
 }
 
 void SidebarView::refreshHeader()
@@ -227,6 +229,7 @@ void SidebarView::refreshActiveRow()
     const auto& title = m_vm.recorder().activeRecordingTitle();
     if (!SidebarRules::showsActiveRow(m_vm.recorder().recorderState(), title, m_vm.library().searchText())) {
         m_model->setActiveRow(std::nullopt);
+        m_list->showSelectedRow(m_model->lookedSelectedRow());
         return;
     }
     const bool shownBefore = m_model->hasActiveRow();
@@ -236,6 +239,7 @@ void SidebarView::refreshActiveRow()
     // A search that hid the row took its rename field; it comes back with the row.
     if (!shownBefore && m_isEditingActiveRecording)
         openActiveEditor();
+    m_list->showSelectedRow(m_model->lookedSelectedRow());
 }
 
 void SidebarView::recorderStateChanged()
@@ -530,6 +534,16 @@ void SidebarView::listRowClicked(int row)
     }
     if (const auto id = m_model->idAt(row); id && RecordingRowRules::clickSelects(rowState(row)))
         rowClicked(*id);
+}
+
+void SidebarView::listRowActivated(int row)
+{
+    // The keyboard's way to a row's check box in merge mode.
+    const auto id = m_model->idAt(row);
+    if (!id || RecordingRowRules::mergeCheck(rowState(row)) != RecordingRowRules::MergeCheck::box)
+        return;
+    if (const auto found = item(*id))
+        m_vm.merge().toggleMergeSelection(*found);
 }
 
 void SidebarView::listRowDoubleClicked(int row)

@@ -104,6 +104,7 @@ private:
     // What the user does on the list's rows.
     void listRowClicked(int row);
     void listRowDoubleClicked(int row);
+    void listRowActivated(int row);
     void listPartClicked(int row, RecordingList::Part part);
     void showMenu(int row, const QPoint& globalPosition);
     RecordingRowRules::State rowState(int row) const;

@@ -5,6 +5,7 @@
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "views/badges/BadgeView.h"
+#include "views/sidebar/RecordingList.h"
 #include "views/logic/SpaceKeyRules.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,9 @@ bool textInputHasFocus()
 
 bool isPressable(const QWidget* widget)
 {
+    // The list of recordings takes Space as a row's pick in merge mode.
+    if (const auto* list = qobject_cast<const RecordingList*>(widget))
+        return list->takesSpace();
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const BadgeView*>(widget);
 }
@@ -87,6 +91,10 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // took the focus from a click leaves Space to playback.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* widget = static_cast<QWidget*>(watched);
+        // A menu holds the keyboard only while it is open: the control it
+        // came from keeps how it got the focus.
+        if (widget->window()->windowType() == Qt::Popup)
+            return false;
         // Back from another window or a menu, the focus keeps how it came.
         const bool returns = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         if (!(returns && widget == m_keyboardFocus))
