@@ -16,6 +16,13 @@ bool isSpaceOrTab(QChar c)
 
 } // namespace
 
+bool isFormatControl(QChar c)
+{
+    const char16_t code = c.unicode();
+    return code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e
+        || code == 0x200f || (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
 QString trimSpacesAndTabs(const QString& text)
 {
     qsizetype begin = 0;

@@ -24,7 +24,7 @@ QByteArray make(const QList<Entry>& entries)
     archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
     for (const Entry& item : entries) {
         archive_entry* entry = archive_entry_new();
-        const QByteArray path = item.path.toUtf8();
+        const QByteArray path = item.rawPath.isEmpty() ? item.path.toUtf8() : item.rawPath;
         archive_entry_set_pathname(entry, path.constData());
         switch (item.type) {
         case Entry::File:
@@ -35,6 +35,10 @@ QByteArray make(const QList<Entry>& entries)
         case Entry::Folder:
             archive_entry_set_filetype(entry, AE_IFDIR);
             archive_entry_set_perm(entry, item.perm);
+            break;
+        case Entry::Fifo:
+            archive_entry_set_filetype(entry, AE_IFIFO);
+            archive_entry_set_perm(entry, 0644);
             break;
         case Entry::Link:
             archive_entry_set_filetype(entry, AE_IFLNK);

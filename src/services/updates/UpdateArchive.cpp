@@ -3,6 +3,7 @@
 #include "common/ByteCountText.h"
 #include "common/Error.h"
 #include "services/updates/StagedBundle.h"
+#include "services/updates/StagingFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -73,15 +74,9 @@ bool linkStaysInside(const QString& entryPath, const QString& target)
     return true;
 }
 
-void emptyFolder(const QString& folder)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-}
-
 [[noreturn]] void failAndClean(const QString& staging, int code, const QString& message)
 {
-    emptyFolder(staging);
+    StagingFolder::removeTree(staging);
     throw Error(kDomain, code, message);
 }
 
@@ -155,9 +150,8 @@ QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
 
 QString stage(const QString& archivePath, const QString& stagingFolder, qint64 maxUnpackedBytes)
 {
-    emptyFolder(stagingFolder);
-    if (!QFileInfo(stagingFolder).isDir())
-        throw Error(kDomain, -1, QStringLiteral("The staging folder cannot be created."));
+    if (!QFileInfo(stagingFolder).isDir() || !QDir(stagingFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        failAndClean(stagingFolder, -1, QStringLiteral("The staging folder is not a new empty folder."));
     qint64 declared = 0;
     const QString unsafe = findUnsafeEntry(archivePath, &declared);
     if (!unsafe.isEmpty())
@@ -207,21 +201,16 @@ QString stage(const QString& archivePath, const QString& stagingFolder, qint64 m
         failAndClean(stagingFolder, 1, QStringLiteral("The update could not be unpacked: %1")
                                            .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
 
-    // The first ".app" entry of the listing must be the bundle itself.
-    const QFileInfoList entries = QDir(stagingFolder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& found : entries) {
-        if (found.suffix() != QLatin1String("app"))
-            continue;
-        if (found.fileName() != kBundleName || !found.isDir() || found.isSymLink())
-            break;
-        const QString bundle = found.absoluteFilePath();
-        const QString problem = StagedBundle::findProblem(stagingFolder, bundle);
-        if (!problem.isEmpty())
-            failAndClean(stagingFolder, 2, problem);
-        return bundle;
-    }
-    failAndClean(stagingFolder, -2, QStringLiteral("Valid Nimbrel.app not found inside update archive."));
+    // The bundle is "Nimbrel.app" itself, whatever else the archive holds
+    // beside it and in whichever order the folder lists it.
+    const QFileInfo found(QDir(stagingFolder).filePath(kBundleName));
+    if (!found.isDir() || found.isSymLink())
+        failAndClean(stagingFolder, -2, QStringLiteral("Valid Nimbrel.app not found inside update archive."));
+    const QString bundle = found.absoluteFilePath();
+    const QString problem = StagedBundle::findProblem(stagingFolder, bundle);
+    if (!problem.isEmpty())
+        failAndClean(stagingFolder, 2, problem);
+    return bundle;
 }
 
 QString sha256Of(const QString& path)

@@ -1,5 +1,6 @@
 #include "views/detail/DetailPanel.h"
 
+#include "views/common/OutsideText.h"
 #include "views/style/Style.h"
 #include "views/common/ElidedLabel.h"
 #include "views/detail/RoundedPanel.h"
@@ -59,7 +60,7 @@ DetailPanel::DetailPanel(QWidget* parent)
 void DetailPanel::setTitle(const QString& title)
 {
     m_title->setText(title);
-    m_title->setToolTip(title);
+    OutsideText::setToolTip(m_title, title);
 }
 
 void DetailPanel::setSubtitle(const std::optional<QString>& subtitle)
