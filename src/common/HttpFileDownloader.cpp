@@ -96,12 +96,18 @@ void HttpFileDownloader::start()
     }
 
     m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(m_source);
+    sendRequest(m_source);
+}
+
+void HttpFileDownloader::sendRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
     request.setTransferTimeout(m_options.transferTimeoutMs);
-    // With a rule for redirects, each hop waits for onRedirected's consent
-    // before anything connects to the new place.
+    // With a rule for redirects, this object follows each hop itself once the
+    // rule has passed it (the network layer's own following loses relative
+    // and cross-host chains); nothing connects to a place refused.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         m_options.acceptsRedirect ? QNetworkRequest::UserVerifiedRedirectPolicy
+                         m_options.acceptsRedirect ? QNetworkRequest::ManualRedirectPolicy
                                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(std::max(0, m_options.maxRedirects));
     // Bytes on the wire must equal bytes in the file, or a short body could not be told.
@@ -111,6 +117,22 @@ void HttpFileDownloader::start()
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFileDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpFileDownloader::onFinished);
     connect(m_reply, &QNetworkReply::redirected, this, &HttpFileDownloader::onRedirected);
+}
+
+void HttpFileDownloader::followRedirect(const QUrl& target)
+{
+    if (++m_redirects > m_options.maxRedirects) {
+        fail(RedirectRefused, tooManyRedirects(m_options.maxRedirects));
+        return;
+    }
+    if (!m_options.acceptsRedirect(target)) {
+        fail(RedirectRefused, QStringLiteral("The server redirected to an address that is not allowed: %1")
+                                  .arg(target.toDisplayString()));
+        return;
+    }
+    disconnect(m_reply, nullptr, this, nullptr);
+    m_reply->deleteLater();
+    sendRequest(target);
 }
 
 void HttpFileDownloader::onRedirected(const QUrl& target)
@@ -286,10 +308,15 @@ void HttpFileDownloader::onFinished()
         return;
     }
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant location = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const bool redirects = status.isValid() && status.toInt() >= 300 && status.toInt() < 400 && location.isValid();
+    if (redirects && m_options.acceptsRedirect) {
+        followRedirect(m_reply->url().resolved(location.toUrl()));
+        return;
+    }
     // A redirect that ends the reply is one the network layer would not
     // follow (to file: or another scheme it does not speak).
-    const QVariant location = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400 && location.isValid()) {
+    if (redirects) {
         fail(RedirectRefused, QStringLiteral("The server redirected to an address that is not allowed: %1")
                                   .arg(m_reply->url().resolved(location.toUrl()).toDisplayString()));
         return;

@@ -68,6 +68,8 @@ private:
     ~HttpFileDownloader() override;
 
     void start();
+    void sendRequest(const QUrl& url);
+    void followRedirect(const QUrl& target);
     void onMetaData();
     void onReadyRead();
     void onFinished();

@@ -107,8 +107,12 @@ TEST_F(UpdateManagerTest, ANewerBuildIsDownloadedAndStaged)
     manager->checkForUpdates(true, false);
     ASSERT_TRUE(waitFor(Kind::ReadyToInstall)) << int(manager->state().kind) << manager->state().message.toStdString();
 
-    EXPECT_EQ(kinds, (QList<Kind>{Kind::Checking, Kind::Available, Kind::Downloading, Kind::Downloading,
-                                  Kind::ReadyToInstall}));
+    // Downloading as often as the bytes move.
+    QList<Kind> steps;
+    for (const Kind kind : std::as_const(kinds))
+        if (steps.isEmpty() || steps.last() != kind)
+            steps << kind;
+    EXPECT_EQ(steps, (QList<Kind>{Kind::Checking, Kind::Available, Kind::Downloading, Kind::ReadyToInstall}));
     const UpdateState state = manager->state();
     EXPECT_EQ(state.info.releaseNotes, QStringLiteral("Better"));
     EXPECT_EQ(QFileInfo(state.stagedAppPath).fileName(), QStringLiteral("Nimbrel.app"));
@@ -597,18 +601,30 @@ TEST_F(UpdateManagerTest, LeftoversOfARefusedArchiveAreNeverInstalledAndBlockNot
     QString deep = QStringLiteral("Nimbrel.app/");
     for (int i = 0; i < 26; ++i)
         deep += QString(200, QLatin1Char('d')) + QLatin1Char('/');
-    const QList<Entry> hostile = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "first")
-        + QList<Entry>{{Entry::File, {}, "planted", 0755, QByteArray("Nimbrel.app/bin/caf\xe9")},
-                       {Entry::Folder, "Nimbrel.app/kept/", {}, 0555},
-                       {Entry::File, "Nimbrel.app/kept/planted", "planted"},
-                       {Entry::File, deep + QStringLiteral("planted"), "planted"}};
-    serveFeed(QStringLiteral("1.3"), 1);
-    server.setBody(kArchive, ZipFixture::make(hostile));
-    manager->checkForUpdates(true, false);
-    ASSERT_TRUE(waitFor(Kind::Error));
-    EXPECT_TRUE(manager->state().message.startsWith(QStringLiteral("Update download failed: The update archive holds")))
-        << manager->state().message.toStdString();
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    const QList<Entry> bundle = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "first");
+    const struct {
+        const char* name;
+        QList<Entry> planted;
+        QString reason;
+    } cases[] = {
+        {"a name that is not UTF-8", {{Entry::File, {}, "planted", 0755, QByteArray("Nimbrel.app/bin/caf\xe9")}},
+         QStringLiteral("The update archive holds an entry whose name is not UTF-8: ")},
+        {"a deep path in a read-only folder",
+         {{Entry::Folder, "Nimbrel.app/kept/", {}, 0555}, {Entry::File, "Nimbrel.app/kept/planted", "planted"},
+          {Entry::File, deep + QStringLiteral("planted"), "planted"}},
+         QStringLiteral("The update archive holds an entry that cannot be read: Nimbrel.app/dddd")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveFeed(QStringLiteral("1.3"), 1);
+        server.setBody(kArchive, ZipFixture::make(bundle + c.planted));
+        manager = makeManager();
+        manager->checkForUpdates(true, false);
+        ASSERT_TRUE(waitFor(Kind::Error));
+        EXPECT_TRUE(manager->state().message.startsWith(QStringLiteral("Update download failed: ") + c.reason))
+            << manager->state().message.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
 
     // The next update holds exactly its own archive's entries.
     serveFeed(QStringLiteral("1.4"), 1);
