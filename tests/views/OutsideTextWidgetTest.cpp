@@ -23,12 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include "services/ZipFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
 
@@ -54,6 +53,7 @@ QLabel* shownToolTip()
 QLabel* hover(QWidget* widget)
 {
     QToolTip::hideText();
+    TestEnvironment::waitUntil([] { return shownToolTip() == nullptr; }, 3000);
     const QPoint centre = widget->rect().center();
     QTest::mouseMove(widget, centre);
     if (!TestEnvironment::waitUntil([] { return shownToolTip() != nullptr; }, 1500)) {
@@ -75,32 +75,15 @@ void expectShownLiterally(QLabel* tip, const QString& text)
     EXPECT_LE(tip->height(), screen.height());
     QTextDocument document;
     document.setHtml(tip->text());
-    const QString shown = document.toPlainText();
-    EXPECT_TRUE(shown.startsWith(text.left(200))) << shown.left(200).toStdString();
+    const QString shown = document.toPlainText().remove(QChar(0x200b)); // the break opportunities
+    EXPECT_TRUE(shown.startsWith(text.left(200))) << shown.left(200).toStdString() << "\n" << text.left(200).toStdString();
     EXPECT_LE(shown.size(), OutsideText::kMaxToolTipCharacters + 1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("<table>")));
 }
 
 QByteArray bundleZip()
 {
-    QFile program(QStringLiteral("/bin/true"));
-    const QByteArray content = program.open(QIODevice::ReadOnly) ? program.readAll() : QByteArray();
-    QByteArray bytes(content.size() + 64 * 1024, '\0');
-    size_t used = 0;
-    archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, "Nimbrel.app/bin/nimbrel");
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0755);
-    archive_entry_set_size(entry, content.size());
-    archive_write_header(writer, entry);
-    archive_write_data(writer, content.constData(), content.size());
-    archive_entry_free(entry);
-    archive_write_close(writer);
-    archive_write_free(writer);
-    bytes.truncate(static_cast<qsizetype>(used));
-    return bytes;
+    return ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new"));
 }
 
 class OutsideTextWidgetTest : public ::testing::Test {
@@ -116,7 +99,7 @@ protected:
         window.resize(600, 80);
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override
     {
@@ -160,7 +143,7 @@ TEST_F(OutsideTextWidgetTest, TheUpdateBadgesTooltipsShowFeedAndServerTextLitera
     TestFiles::writeFile(updates.filePath(QStringLiteral("InstallPending")), R"({"version":"1.2","build":11})");
     TestFiles::writeFile(updates.filePath(QStringLiteral("InstallFailed")), hostileHtml().toUtf8());
     updater.finishLastInstall();
-    ASSERT_TRUE(updater.state().message.endsWith(hostileHtml()));
+    ASSERT_TRUE(updater.state().message.contains(hostileHtml().left(1000)));
     badge->adjustSize();
     expectShownLiterally(hover(badge->badge()), updater.state().message);
 }

@@ -35,10 +35,21 @@ QString toolTip(const QString& text)
             --cut;
         shown = shown.left(cut) + QChar(0x2026);
     }
+    // A run without spaces (a path, a version from a feed) could make the
+    // tip wider than the screen: it may break after every 40 characters.
+    QString breakable;
+    qsizetype run = 0;
+    for (const QChar c : visible(shown)) {
+        breakable += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run == 40) {
+            breakable += QChar(0x200b);
+            run = 0;
+        }
+    }
     // Escaped and then marked as rich text on purpose: Qt has no plain-text
     // switch for tooltips, and markup that only escapes can hold is never read.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + visible(shown).toHtmlEscaped()
-        + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakable.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void setToolTip(QWidget* widget, const QString& text)
