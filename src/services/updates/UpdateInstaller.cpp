@@ -39,7 +39,8 @@ QString relaunchScript()
         "rm -f \"$state/%1\" \"$state/%2\" \"$state/%5\"\n"
         // Opened for reading: a lock file another account made still locks.
         "[ -e \"$lock\" ] || : >> \"$lock\" 2>/dev/null\n"
-        "exec 9<\"$lock\" 2>/dev/null || fail \"the lock beside the installed version cannot be opened: $lock\"\n"
+        // `command`: a failed redirection must not end the script before it restarts the app.
+        "[ -r \"$lock\" ] && command exec 9<\"$lock\" || fail \"the lock beside the installed version cannot be opened: $lock\"\n"
         "flock -w %4 9 || fail \"another install of Nimbrel did not finish within %4 seconds\"\n"
         "[ \"$(identity \"$target\")\" = \"$installed\" ] || fail \"another install changed the installed version meanwhile\"\n"
         "err=$(cp -R -p \"$staged\" \"$new\" 2>&1) || fail \"the new version could not be copied: $err\"\n"
