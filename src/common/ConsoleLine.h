@@ -15,18 +15,7 @@ namespace ConsoleLine {
 // no line is split and nothing is shown in reversed order.
 inline QString escaped(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        if (!Text::isFormatControl(c))
-            out += c;
-        else if (code <= 0xff)
-            out += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-        else
-            out += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
-    }
-    return out;
+    return Text::escapeFormatControls(text, false);
 }
 
 inline void print(const QString& line)

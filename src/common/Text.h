@@ -32,6 +32,9 @@ QString leftCharacters(const QString& text, qsizetype count,
 // seen: C0 and C1 controls, DEL, the bidirectional embeddings, overrides,
 // isolates and marks, and the line and paragraph separators.
 bool isFormatControl(QChar c);
+// `text` with those characters written as \xNN (\uNNNN past U+00FF); line
+// feeds and tabs kept when `keepLineBreaks`.
+QString escapeFormatControls(const QString& text, bool keepLineBreaks);
 
 // 0-15 for a hex digit in either case, -1 for anything else.
 int hexDigitValue(char c);

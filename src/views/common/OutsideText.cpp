@@ -10,18 +10,7 @@ namespace OutsideText {
 
 QString visible(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (!Text::isFormatControl(c) || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
-            out += c;
-        else if (code <= 0xff)
-            out += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-        else
-            out += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
-    }
-    return out;
+    return Text::escapeFormatControls(text, true);
 }
 
 QString toolTip(const QString& text)
