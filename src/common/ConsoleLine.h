@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Text.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -8,20 +10,12 @@
 // the lines of the app's threads and services interleave in order.
 namespace ConsoleLine {
 
-// Text from outside with its control characters written as \xNN, so that
-// no escape sequence reaches a terminal and no line is split.
+// Text from outside with its control characters written as \xNN (\uNNNN
+// for the bidirectional ones), so that no escape sequence reaches a terminal,
+// no line is split and nothing is shown in reversed order.
 inline QString escaped(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        if (code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f))
-            out += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return Text::escapeFormatControls(text, false);
 }
 
 inline void print(const QString& line)

@@ -96,12 +96,18 @@ void HttpFileDownloader::start()
     }
 
     m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(m_source);
+    sendRequest(m_source);
+}
+
+void HttpFileDownloader::sendRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
     request.setTransferTimeout(m_options.transferTimeoutMs);
-    // With a rule for redirects, each hop waits for onRedirected's consent
-    // before anything connects to the new place.
+    // With a rule for redirects, this object follows each hop itself once the
+    // rule has passed it (the network layer's own following loses relative
+    // and cross-host chains); nothing connects to a place refused.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         m_options.acceptsRedirect ? QNetworkRequest::UserVerifiedRedirectPolicy
+                         m_options.acceptsRedirect ? QNetworkRequest::ManualRedirectPolicy
                                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(std::max(0, m_options.maxRedirects));
     // Bytes on the wire must equal bytes in the file, or a short body could not be told.
@@ -111,6 +117,22 @@ void HttpFileDownloader::start()
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFileDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpFileDownloader::onFinished);
     connect(m_reply, &QNetworkReply::redirected, this, &HttpFileDownloader::onRedirected);
+}
+
+void HttpFileDownloader::followRedirect(const QUrl& target)
+{
+    if (++m_redirects > m_options.maxRedirects) {
+        fail(RedirectRefused, tooManyRedirects(m_options.maxRedirects));
+        return;
+    }
+    if (!m_options.acceptsRedirect(target)) {
+        fail(RedirectRefused, QStringLiteral("The server redirected to an address that is not allowed: %1")
+                                  .arg(target.toDisplayString()));
+        return;
+    }
+    disconnect(m_reply, nullptr, this, nullptr);
+    m_reply->deleteLater();
+    sendRequest(target);
 }
 
 void HttpFileDownloader::onRedirected(const QUrl& target)
@@ -164,10 +186,37 @@ void HttpFileDownloader::onMetaData()
     }
     if (!m_memory) {
         const QStorageInfo volume(QFileInfo(m_destination).absolutePath());
-        if (volume.isValid() && volume.bytesAvailable() >= 0 && announced > volume.bytesAvailable())
+        if (volume.isValid() && volume.bytesAvailable() >= 0
+            && announced > volume.bytesAvailable() - std::max<qint64>(0, m_options.keepFreeBytes))
             fail(WriteFailure, QStringLiteral("There is not enough free space for the download: %1 needed, %2 free.")
                                    .arg(byteCountText(announced), byteCountText(volume.bytesAvailable())));
     }
+}
+
+bool HttpFileDownloader::hasRoomFor(qint64 bytes)
+{
+    // The free space is read again when this download has used up what it
+    // saw last time, and every 16 MB for what others wrote meanwhile.
+    constexpr qint64 rereadEvery = qint64(16) << 20;
+    m_sinceSpaceRead += bytes;
+    if (m_roomLeft < bytes || m_sinceSpaceRead >= rereadEvery) {
+        const QStorageInfo volume(QFileInfo(m_destination).absolutePath());
+        if (!volume.isValid() || volume.bytesAvailable() < 0)
+            return true; // nothing to go by: the write itself will tell
+        m_roomLeft = volume.bytesAvailable() - std::max<qint64>(0, m_options.keepFreeBytes);
+        m_sinceSpaceRead = 0;
+    }
+    if (m_roomLeft < bytes)
+        return false;
+    m_roomLeft -= bytes;
+    return true;
+}
+
+QString HttpFileDownloader::diskFullMessage() const
+{
+    const QStorageInfo volume(QFileInfo(m_destination).absolutePath());
+    return QStringLiteral("The disk is full: the download stopped after %1 with %2 left free.")
+        .arg(byteCountText(m_received), byteCountText(std::max<qint64>(0, volume.bytesAvailable())));
 }
 
 bool HttpFileDownloader::writeBody(const QByteArray& data)
@@ -183,8 +232,15 @@ bool HttpFileDownloader::writeBody(const QByteArray& data)
             return false;
         }
     }
-    if (m_file->write(data) != data.size()) {
-        fail(WriteFailure, QStringLiteral("Cannot write %1: %2").arg(m_destination, m_file->errorString()));
+    if (!hasRoomFor(data.size())) {
+        fail(WriteFailure, diskFullMessage());
+        return false;
+    }
+    if (m_file->write(data) != data.size() || !m_file->flush()) {
+        // The file layer often has no better word for a full disk than "Unknown error".
+        fail(WriteFailure, QStorageInfo(QFileInfo(m_destination).absolutePath()).bytesAvailable() < data.size()
+                               ? diskFullMessage()
+                               : QStringLiteral("Cannot write %1: %2").arg(m_destination, m_file->errorString()));
         return false;
     }
     return true;
@@ -246,7 +302,25 @@ void HttpFileDownloader::onFinished()
         fail(RedirectRefused, tooManyRedirects(m_options.maxRedirects));
         return;
     }
+    if (m_reply->error() == QNetworkReply::OperationCanceledError) {
+        // Only the transfer timeout cancels a reply this object still follows.
+        fail(NetworkFailure, QStringLiteral("The server sent nothing for %1.").arg(durationText(m_options.transferTimeoutMs)));
+        return;
+    }
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant location = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const bool redirects = status.isValid() && status.toInt() >= 300 && status.toInt() < 400 && location.isValid();
+    if (redirects && m_options.acceptsRedirect) {
+        followRedirect(m_reply->url().resolved(location.toUrl()));
+        return;
+    }
+    // A redirect that ends the reply is one the network layer would not
+    // follow (to file: or another scheme it does not speak).
+    if (redirects) {
+        fail(RedirectRefused, QStringLiteral("The server redirected to an address that is not allowed: %1")
+                                  .arg(m_reply->url().resolved(location.toUrl()).toDisplayString()));
+        return;
+    }
     // An interim status at the end is no answer at all.
     if (status.isValid() && status.toInt() < 200) {
         fail(NetworkFailure, m_reply->errorString());

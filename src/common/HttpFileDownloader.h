@@ -48,6 +48,9 @@ public:
         int maxRedirects = 5;
         // A body above this many bytes is refused; -1: no bound.
         qint64 maxBytes = -1;
+        // A download into a file stops before the disk's free space falls
+        // below this, whether or not the server announced a size.
+        qint64 keepFreeBytes = 0;
         // The whole transfer must end within this long, however steadily a
         // slow server trickles; 0: no deadline.
         int deadlineMs = 0;
@@ -65,6 +68,8 @@ private:
     ~HttpFileDownloader() override;
 
     void start();
+    void sendRequest(const QUrl& url);
+    void followRedirect(const QUrl& target);
     void onMetaData();
     void onReadyRead();
     void onFinished();
@@ -72,6 +77,8 @@ private:
     void fail(int code, const QString& message);
     bool writeBody(const QByteArray& data);
     QString describeStatus(int status) const;
+    bool hasRoomFor(qint64 bytes);
+    QString diskFullMessage() const;
 
     QUrl m_source;
     QString m_destination;
@@ -86,4 +93,7 @@ private:
     bool m_done = false;
     qint64 m_received = 0;
     int m_redirects = 0;
+    // Bytes that may still be written before the free space is read again.
+    qint64 m_roomLeft = -1;
+    qint64 m_sinceSpaceRead = 0;
 };

@@ -16,6 +16,29 @@ bool isSpaceOrTab(QChar c)
 
 } // namespace
 
+bool isFormatControl(QChar c)
+{
+    const char16_t code = c.unicode();
+    return code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e
+        || code == 0x200f || (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
+QString escapeFormatControls(const QString& text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (!isFormatControl(c) || (keepLineBreaks && (c == QLatin1Char('\n') || c == QLatin1Char('\t'))))
+            out += c;
+        else if (code <= 0xff)
+            out += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 QString trimSpacesAndTabs(const QString& text)
 {
     qsizetype begin = 0;

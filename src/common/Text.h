@@ -28,6 +28,14 @@ qsizetype characterCount(const QString& text);
 QString leftCharacters(const QString& text, qsizetype count,
                        qsizetype maxUtf8Bytes = std::numeric_limits<qsizetype>::max());
 
+// Characters that change how the text around them is shown without being
+// seen: C0 and C1 controls, DEL, the bidirectional embeddings, overrides,
+// isolates and marks, and the line and paragraph separators.
+bool isFormatControl(QChar c);
+// `text` with those characters written as \xNN (\uNNNN past U+00FF); line
+// feeds and tabs kept when `keepLineBreaks`.
+QString escapeFormatControls(const QString& text, bool keepLineBreaks);
+
 // 0-15 for a hex digit in either case, -1 for anything else.
 int hexDigitValue(char c);
 

@@ -67,3 +67,23 @@ TEST(Text, HexDigitsInEitherCase)
     for (const auto& c : cases)
         EXPECT_EQ(Text::hexDigitValue(c.c), c.value) << c.c;
 }
+
+TEST(Text, ControlsThatHideOrReorderTextAreEscaped)
+{
+    const struct {
+        const char16_t* text;
+        bool keepLineBreaks;
+        const char16_t* escaped;
+    } cases[] = {
+        {u"a\x1b[2Jb\x07", false, u"a\\x1b[2Jb\\x07"},
+        {u"1.3\u202e3.1", false, u"1.3\\u202e3.1"},
+        {u"\u2066x\u2069\u200e\u061c", false, u"\\u2066x\\u2069\\u200e\\u061c"},
+        {u"one\u2028two\u0085", false, u"one\\u2028two\\x85"},
+        {u"line\nnext\ttab", false, u"line\\x0anext\\x09tab"},
+        {u"line\nnext\ttab", true, u"line\nnext\ttab"},
+        {u"caf\u00e9 \u00a0\u05d0", false, u"caf\u00e9 \u00a0\u05d0"}, // letters and spaces stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::escapeFormatControls(QString::fromUtf16(c.text), c.keepLineBreaks), QString::fromUtf16(c.escaped))
+            << QString::fromUtf16(c.text).toStdString();
+}

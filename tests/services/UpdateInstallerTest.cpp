@@ -24,7 +24,9 @@ protected:
     {
         marker = QDir(dir.path()).filePath(QStringLiteral("started"));
         state = QDir(dir.path()).filePath(QStringLiteral("state"));
+        otherState = QDir(dir.path()).filePath(QStringLiteral("other-state"));
         QDir().mkpath(state);
+        QDir().mkpath(otherState);
     }
 
     // A bundle whose program writes `name` to the marker and, as a running
@@ -36,10 +38,21 @@ protected:
         TestFiles::writeFile(executable, start == Start::fails
                                              ? QByteArray("#!/bin/sh\nexit 1\n")
                                              : "#!/bin/sh\nprintf '%s' '" + name + "' > '" + marker.toUtf8()
-                                                   + "'\nrm -f '" + state.toUtf8() + "/Launching'\n");
+                                                   + "'\nrm -f '" + state.toUtf8() + "/Launching' '" + otherState.toUtf8()
+                                                   + "/Launching'\n");
         QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner);
         if (padding > 0)
             TestFiles::writeFile(bundle + QStringLiteral("/payload"), QByteArray(padding, 'x'));
+    }
+
+    // The script as the app starts it, for the app whose process is `app`.
+    static void startScript(QProcess& script, const QProcess& app, const QString& installed, const QString& staged,
+                            const QString& stateFolder)
+    {
+        script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), UpdateInstaller::relaunchScript(),
+                                                 QStringLiteral("--"), installed, staged,
+                                                 QString::number(app.processId()), stateFolder,
+                                                 UpdateInstaller::bundleIdentity(installed)});
     }
 
     void runScript(const QString& installed, const QString& staged)
@@ -51,16 +64,17 @@ protected:
         QElapsedTimer clock;
         clock.start();
         QProcess script;
-        script.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), UpdateInstaller::relaunchScript(),
-                                                 QStringLiteral("--"), installed, staged,
-                                                 QString::number(app.processId()), state});
+        startScript(script, app, installed, staged, state);
         ASSERT_TRUE(script.waitForFinished(20000));
         EXPECT_GE(clock.elapsed(), 250) << "the script did not wait for the app to end";
         app.waitForFinished();
     }
 
     QString started() const { return QString::fromUtf8(TestFiles::readFile(marker)); }
-    QString report() const { return QString::fromUtf8(TestFiles::readFile(state + QStringLiteral("/InstallFailed"))); }
+    QString report(const QString& folder = {}) const
+    {
+        return QString::fromUtf8(TestFiles::readFile((folder.isEmpty() ? state : folder) + QStringLiteral("/InstallFailed")));
+    }
     QByteArray installedProgram(const QString& bundle) const
     {
         return TestFiles::readFile(bundle + QStringLiteral("/bin/nimbrel"));
@@ -79,6 +93,7 @@ protected:
     QTemporaryDir dir;
     QString marker;
     QString state;
+    QString otherState; // a second account's, installing the same bundle
 };
 
 TEST_F(RelaunchScriptTest, SwapsTheBundlesAndStartsTheNewOne)
@@ -158,6 +173,86 @@ TEST_F(RelaunchScriptTest, AFailedCopyKeepsAndRestartsTheOldBundle)
     EXPECT_TRUE(report().startsWith(QStringLiteral("the new version could not be copied: "))) << report().toStdString();
     EXPECT_TRUE(report().contains(QStringLiteral("Read-only file system"))) << report().toStdString();
     ::umount(QFile::encodeName(small).constData());
+}
+
+TEST_F(RelaunchScriptTest, TwoInstallsAtOnceLeaveOneWorkingBundle)
+{
+    // Two accounts run the same shared bundle; each stages an update and
+    // presses "Restart" at the same moment.
+    const QString apps = QDir(dir.path()).filePath(QStringLiteral("apps"));
+    const QString installed = apps + QStringLiteral("/Nimbrel.app");
+    const QString stagedA = QDir(dir.path()).filePath(QStringLiteral("StagingA/Nimbrel.app"));
+    const QString stagedB = QDir(dir.path()).filePath(QStringLiteral("StagingB/Nimbrel.app"));
+    const struct {
+        const char* name;
+        Start startA;
+        Start startB;
+    } cases[] = {
+        {"neither new version starts", Start::fails, Start::fails},
+        {"both new versions start", Start::runs, Start::runs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(apps).removeRecursively();
+        QFile::remove(state + QStringLiteral("/InstallFailed"));
+        QFile::remove(otherState + QStringLiteral("/InstallFailed"));
+        makeBundle(installed, "old");
+        makeBundle(stagedA, "a", c.startA);
+        makeBundle(stagedB, "b", c.startB);
+        QProcess appA;
+        QProcess appB;
+        appA.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+        appB.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+        ASSERT_TRUE(appA.waitForStarted() && appB.waitForStarted());
+        QProcess scriptA;
+        QProcess scriptB;
+        startScript(scriptA, appA, installed, stagedA, state);
+        startScript(scriptB, appB, installed, stagedB, otherState);
+        ASSERT_TRUE(scriptA.waitForFinished(60000));
+        ASSERT_TRUE(scriptB.waitForFinished(60000));
+        appA.waitForFinished();
+        appB.waitForFinished();
+
+        const QByteArray program = installedProgram(installed);
+        expectNothingLeftOver(apps);
+        if (c.startA == Start::fails) {
+            // Each rolled back its own attempt; the original stands.
+            EXPECT_TRUE(program.contains("'old'")) << program.constData();
+            EXPECT_EQ(report(), QStringLiteral("the new version did not start"));
+            EXPECT_EQ(report(otherState), QStringLiteral("the new version did not start"));
+        } else {
+            // The first to take the lock installs; the second finds another
+            // bundle than its own in place and leaves it alone.
+            const bool aWon = program.contains("'a'");
+            EXPECT_TRUE(aWon || program.contains("'b'")) << program.constData();
+            EXPECT_EQ(report(aWon ? state : otherState), QString());
+            EXPECT_EQ(report(aWon ? otherState : state),
+                      QStringLiteral("another install changed the installed version meanwhile"));
+        }
+    }
+}
+
+TEST_F(RelaunchScriptTest, AnOldBundleThatCannotBeRemovedIsNamedForTheNewOne)
+{
+    const QString apps = QDir(dir.path()).filePath(QStringLiteral("apps"));
+    const QString installed = apps + QStringLiteral("/Nimbrel.app");
+    const QString staged = QDir(dir.path()).filePath(QStringLiteral("Staging/Nimbrel.app"));
+    makeBundle(installed, "old");
+    makeBundle(staged, "new");
+    // A folder in use inside the old bundle: nothing removes it.
+    const QString busy = installed + QStringLiteral("/share");
+    QDir().mkpath(busy);
+    if (::mount("tmpfs", QFile::encodeName(busy).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    runScript(installed, staged);
+    EXPECT_EQ(started(), QStringLiteral("new"));
+    EXPECT_TRUE(installedProgram(installed).contains("'new'"));
+    const QStringList note = QString::fromUtf8(TestFiles::readFile(state + QStringLiteral("/OldBundleKept")))
+                                 .split(QLatin1Char('\n'));
+    ASSERT_EQ(note.size(), 2) << note.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(note[0].startsWith(installed + QStringLiteral(".old."))) << note[0].toStdString();
+    EXPECT_TRUE(note[1].contains(QStringLiteral("busy"))) << note[1].toStdString();
+    ::umount(QFile::encodeName(note[0] + QStringLiteral("/share")).constData());
 }
 
 } // namespace

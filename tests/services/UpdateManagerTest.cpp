@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,9 +84,10 @@ protected:
         return count;
     }
 
-    QStringList stagingEntries() const
+    // Whatever downloads and staging left in the updates folder.
+    QStringList leftovers() const
     {
-        return QDir(folder.filePath(QStringLiteral("Updates/Staging")))
+        return QDir(folder.filePath(QStringLiteral("Updates")))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
@@ -103,8 +107,12 @@ TEST_F(UpdateManagerTest, ANewerBuildIsDownloadedAndStaged)
     manager->checkForUpdates(true, false);
     ASSERT_TRUE(waitFor(Kind::ReadyToInstall)) << int(manager->state().kind) << manager->state().message.toStdString();
 
-    EXPECT_EQ(kinds, (QList<Kind>{Kind::Checking, Kind::Available, Kind::Downloading, Kind::Downloading,
-                                  Kind::ReadyToInstall}));
+    // Downloading as often as the bytes move.
+    QList<Kind> steps;
+    for (const Kind kind : std::as_const(kinds))
+        if (steps.isEmpty() || steps.last() != kind)
+            steps << kind;
+    EXPECT_EQ(steps, (QList<Kind>{Kind::Checking, Kind::Available, Kind::Downloading, Kind::ReadyToInstall}));
     const UpdateState state = manager->state();
     EXPECT_EQ(state.info.releaseNotes, QStringLiteral("Better"));
     EXPECT_EQ(QFileInfo(state.stagedAppPath).fileName(), QStringLiteral("Nimbrel.app"));
@@ -279,7 +287,7 @@ TEST_F(UpdateManagerTest, HostileDownloadsAreRefusedAndLeaveStagingClean)
         manager->checkForUpdates(true, false);
         ASSERT_TRUE(waitFor(Kind::Error));
         EXPECT_EQ(manager->state().message, QStringLiteral("Update download failed: ") + c.reason);
-        EXPECT_TRUE(stagingEntries().isEmpty()) << stagingEntries().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/nimbrel-update-x")));
 
@@ -363,25 +371,46 @@ TEST_F(UpdateManagerTest, UpdatesThatDoNotFitTheDiskAreRefused)
         GTEST_SKIP() << "no small file system can be mounted here";
     const QList<Entry> large = {{Entry::Folder, "Nimbrel.app/", {}},
                                 {Entry::File, "Nimbrel.app/zeros", QByteArray(4 << 20, '\0')}};
+    const auto served = [](const QByteArray& body, bool announced) {
+        LoopbackHttpServer::Response response;
+        response.body = body;
+        response.announceLength = announced;
+        return response;
+    };
+    const QByteArray tooLarge = QByteArray("PK\x03\x04", 4) + QByteArray(2 << 20, 'z');
     const struct {
         const char* name;
-        QByteArray archive;
+        LoopbackHttpServer::Response archive;
         QString reason;
     } cases[] = {
-        {"download", QByteArray("PK\x03\x04", 4) + QByteArray(2 << 20, 'z'),
+        {"announced download", served(tooLarge, true),
          QStringLiteral("There is not enough free space for the download: 2 MB needed, ")},
-        {"unpacked", ZipFixture::make(large), QStringLiteral("There is not enough free space to unpack the update: 4 MB needed, ")},
+        // Nothing announced: the download stops at the margin, never at a full disk.
+        {"download of no announced size", served(tooLarge, false),
+         QStringLiteral("The disk is full: the download stopped after ")},
+        {"unpacked", served(ZipFixture::make(large), true),
+         QStringLiteral("There is not enough free space to unpack the update: 4 MB needed, ")},
     };
+    UpdateLimits limits;
+    limits.keepFreeBytes = 256 << 10;
     serveFeed(QStringLiteral("1.3"), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.setBody(kArchive, c.archive);
+        server.setResponse(kArchive, c.archive);
         manager = makeManager();
+        manager->setLimits(limits);
         manager->setUpdatesFolder(small);
+        // The margin holds while the download runs, not only after it.
+        qint64 leastFree = QStorageInfo(small).bytesAvailable();
+        QObject::connect(manager.get(), &UpdateManager::stateChanged, manager.get(),
+                         [&] { leastFree = std::min(leastFree, QStorageInfo(small).bytesAvailable()); });
         manager->checkForUpdates(true, false);
         ASSERT_TRUE(waitFor(Kind::Error));
         EXPECT_TRUE(manager->state().message.startsWith(QStringLiteral("Update download failed: ") + c.reason))
             << manager->state().message.toStdString();
+        EXPECT_GE(leastFree, limits.keepFreeBytes - (64 << 10));
+        EXPECT_TRUE(QDir(small).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
     }
     ::umount(QFile::encodeName(small).constData());
 }
@@ -423,18 +452,33 @@ TEST_F(UpdateManagerTest, RedirectsObeyTheAddressRulesBeforeAnyConnection)
     EXPECT_EQ(server.requestedPaths().size(), asked);
 }
 
-TEST_F(UpdateManagerTest, FeedTextIsPrintedWithControlCharactersEscaped)
+TEST_F(UpdateManagerTest, FeedTextIsCheckedBeforeItIsAnnouncedAndPrintedEscaped)
 {
-    server.setBody(kFeed, QStringLiteral(R"({"version":"1.3.\u001b[2J\u0007","build":1,"downloadURL":"%1"})")
+    // Control and bidirectional characters (which would show "1.3" as "3.1"
+    // and reorder the rest of the line) are refused as a version and
+    // printed escaped; nothing is announced for them and nothing fetched.
+    server.setBody(kFeed, QStringLiteral(R"({"version":"1.3.\u001b[2J\u0007\u202e1.3","build":1,"downloadURL":"%1"})")
                               .arg(server.url(kArchive).toString())
                               .toUtf8());
     StdoutCapture printed;
-    manager->checkForUpdates(false, false);
-    ASSERT_TRUE(waitFor(Kind::Available));
-    ASSERT_TRUE(printed.waitFor(QStringLiteral("Update available")));
-    EXPECT_TRUE(printed.text().contains(QStringLiteral("Update available: v1.3.\\x1b[2J\\x07 (build 1)")))
-        << printed.text().toStdString();
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(waitFor(Kind::Error));
+    ASSERT_TRUE(printed.waitFor(QStringLiteral("Update check error")));
+    EXPECT_TRUE(printed.text().contains(QStringLiteral("is not a valid version")));
+    EXPECT_TRUE(printed.text().contains(QStringLiteral("1.3.\\x1b[2J\\x07\\u202e1.3"))) << printed.text().toStdString();
     EXPECT_FALSE(printed.text().contains(QChar(0x1b)));
+    EXPECT_FALSE(printed.text().contains(QChar(0x202e)));
+    EXPECT_FALSE(printed.text().contains(QStringLiteral("Update available")));
+    EXPECT_FALSE(kinds.contains(Kind::Available));
+    EXPECT_EQ(requestsFor(kArchive), 0);
+
+    // A usable version with an unusable address: the same.
+    serveFeed(QStringLiteral("1.3"), 1);
+    server.setBody(kFeed, QByteArray(R"({"version":"1.3","build":1,"downloadURL":"file:///etc/passwd"})"));
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return requestsFor(kFeed) == 2 && manager->state().kind == Kind::Error; }));
+    EXPECT_EQ(manager->state().message, QStringLiteral("Invalid download URL in update metadata."));
+    EXPECT_FALSE(kinds.contains(Kind::Available));
 }
 
 TEST_F(UpdateManagerTest, UnusableOffersTouchNoFile)
@@ -548,6 +592,238 @@ TEST_F(UpdateManagerTest, AFailedInstallIsReportedAndItsVersionNotOfferedAgain)
     manager->finishLastInstall();
     EXPECT_EQ(manager->state(),
               UpdateState::error(QStringLiteral("The update to 1.3.1 could not be installed: the installer did not finish")));
+}
+
+TEST_F(UpdateManagerTest, LeftoversOfARefusedArchiveAreNeverInstalledAndBlockNothing)
+{
+    // Entries that a plain recursive removal leaves behind: a name that is
+    // not UTF-8, a read-only folder, a path longer than the system takes.
+    QString deep = QStringLiteral("Nimbrel.app/");
+    for (int i = 0; i < 26; ++i)
+        deep += QString(200, QLatin1Char('d')) + QLatin1Char('/');
+    const QList<Entry> bundle = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "first");
+    const struct {
+        const char* name;
+        QList<Entry> planted;
+        QString reason;
+    } cases[] = {
+        {"a name that is not UTF-8", {{Entry::File, {}, "planted", 0755, QByteArray("Nimbrel.app/bin/caf\xe9")}},
+         QStringLiteral("The update archive holds an entry whose name is not UTF-8: ")},
+        {"a deep path in a read-only folder",
+         {{Entry::Folder, "Nimbrel.app/kept/", {}, 0555}, {Entry::File, "Nimbrel.app/kept/planted", "planted"},
+          {Entry::File, deep + QStringLiteral("planted"), "planted"}},
+         QStringLiteral("The update archive holds an entry that cannot be read: Nimbrel.app/dddd")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveFeed(QStringLiteral("1.3"), 1);
+        server.setBody(kArchive, ZipFixture::make(bundle + c.planted));
+        manager = makeManager();
+        manager->checkForUpdates(true, false);
+        ASSERT_TRUE(waitFor(Kind::Error));
+        EXPECT_TRUE(manager->state().message.startsWith(QStringLiteral("Update download failed: ") + c.reason))
+            << manager->state().message.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // The next update holds exactly its own archive's entries.
+    serveFeed(QStringLiteral("1.4"), 1);
+    server.setBody(kArchive, ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "second")));
+    manager = makeManager();
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(waitFor(Kind::ReadyToInstall)) << manager->state().message.toStdString();
+    const QString staged = manager->state().stagedAppPath;
+    QStringList entries;
+    QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(staged.size() + 1);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("bin"), QStringLiteral("bin/nimbrel")}));
+    EXPECT_TRUE(TestFiles::readFile(staged + QStringLiteral("/bin/nimbrel")).endsWith("second"));
+    EXPECT_EQ(leftovers(), QStringList{QFileInfo(QFileInfo(staged).absolutePath()).fileName()});
+}
+
+TEST_F(UpdateManagerTest, ArchiveEntriesBesideTheBundle)
+{
+    const QList<Entry> bundle = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new");
+    const QList<Entry> otherApp = {{Entry::Folder, "Aaa.app/", {}}, {Entry::File, "Aaa.app/x", "x"},
+                                   {Entry::Folder, "Zzz.app/", {}}, {Entry::File, "Zzz.app/x", "x"}};
+    const struct {
+        const char* name;
+        QList<Entry> entries;
+        QString refusal; // empty: staged
+    } cases[] = {
+        {"other bundles first", otherApp + bundle, {}},
+        {"other bundles after", bundle + otherApp, {}},
+        {"a named pipe", bundle + QList<Entry>{{Entry::Fifo, "Nimbrel.app/pipe", {}}},
+         QStringLiteral("The update archive holds an entry that is not a file, folder or link: Nimbrel.app/pipe")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveFeed(QStringLiteral("1.3"), 1);
+        server.setBody(kArchive, ZipFixture::make(c.entries));
+        manager = makeManager();
+        manager->checkForUpdates(true, false);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            return manager->state().kind == Kind::Error || manager->state().kind == Kind::ReadyToInstall;
+        }, 10000));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(manager->state().kind, Kind::ReadyToInstall) << manager->state().message.toStdString();
+            EXPECT_EQ(QFileInfo(manager->state().stagedAppPath).fileName(), QStringLiteral("Nimbrel.app"));
+        } else {
+            EXPECT_EQ(manager->state().message, QStringLiteral("Update download failed: ") + c.refusal);
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+TEST_F(UpdateManagerTest, RedirectChainsWithinTheRulesWorkAndFailuresSayWhatHappened)
+{
+    const auto redirect = [](const QByteArray& location) {
+        LoopbackHttpServer::Response response;
+        response.status = 302;
+        response.headers = {{"Location", location}};
+        return response;
+    };
+    const QByteArray zip = ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new"));
+    server.setBody(QStringLiteral("/files/final.zip"), zip);
+    const QByteArray port = QByteArray::number(server.port());
+    server.setResponse(QStringLiteral("/relative/1"), redirect("/relative/2"));
+    server.setResponse(QStringLiteral("/relative/2"), redirect("../files/final.zip"));
+    server.setResponse(QStringLiteral("/named/1"), redirect("http://127.0.0.1:" + port + "/files/final.zip"));
+    server.setResponse(QStringLiteral("/to-file"), redirect("file:///etc/passwd"));
+    LoopbackHttpServer::Response silent;
+    silent.silent = true;
+    server.setResponse(QStringLiteral("/silent"), silent);
+    const struct {
+        const char* name;
+        QString url;
+        QString reason; // empty: staged
+    } cases[] = {
+        {"relative steps", server.url(QStringLiteral("/relative/1")).toString(), {}},
+        {"localhost, then its address", QStringLiteral("http://localhost:%1/named/1").arg(server.port()), {}},
+        {"a redirect to a file", server.url(QStringLiteral("/to-file")).toString(),
+         QStringLiteral("The server redirected to an address that is not allowed: file:///etc/passwd")},
+        {"a silent server", server.url(QStringLiteral("/silent")).toString(),
+         QStringLiteral("The server sent nothing for 1 second.")},
+    };
+    UpdateLimits limits;
+    limits.archiveSilenceMs = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setBody(kFeed, QStringLiteral(R"({"version":"1.3","build":1,"downloadURL":"%1"})").arg(c.url).toUtf8());
+        manager = makeManager();
+        manager->setLimits(limits);
+        manager->checkForUpdates(true, false);
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            return manager->state().kind == Kind::Error || manager->state().kind == Kind::ReadyToInstall;
+        }, 10000));
+        if (c.reason.isEmpty())
+            EXPECT_EQ(manager->state().kind, Kind::ReadyToInstall) << manager->state().message.toStdString();
+        else
+            EXPECT_EQ(manager->state().message, QStringLiteral("Update download failed: ") + c.reason);
+    }
+
+    // The feed's own silence.
+    server.setResponse(kFeed, silent);
+    limits.feedSilenceMs = 1000;
+    manager = makeManager();
+    manager->setLimits(limits);
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(waitFor(Kind::Error));
+    EXPECT_EQ(manager->state().message, QStringLiteral("The server sent nothing for 1 second."));
+}
+
+TEST_F(UpdateManagerTest, ProgressMovesWithTheBytesAndAManualCheckMeanwhileSaysSo)
+{
+    // About a megabyte that does not compress, sent in pieces.
+    QByteArray padding(1 << 20, '\0');
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(padding.data()), padding.size() / 4);
+    LoopbackHttpServer::Response slow;
+    slow.body = ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new")
+                                 + QList<Entry>{{Entry::File, "Nimbrel.app/padding", padding}});
+    slow.trickleIntervalMs = 30;
+    slow.trickleChunkBytes = 64 << 10;
+    serveFeed(QStringLiteral("1.3"), 1);
+    server.setResponse(kArchive, slow);
+    QList<double> progress;
+    QObject::connect(manager.get(), &UpdateManager::stateChanged, manager.get(), [&] {
+        if (manager->state().kind == Kind::Downloading)
+            progress << manager->state().progress;
+    });
+    QSignalSpy notices(manager.get(), &UpdateManager::notice);
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !progress.isEmpty() && progress.last() > 0.1; }));
+    manager->checkForUpdates(true, true); // the app's own check: quiet
+    EXPECT_EQ(notices.size(), 0);
+    manager->checkForUpdates(true, false); // the user's: told why nothing happens
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().first().toString(), QStringLiteral("An update is already downloading."));
+    EXPECT_EQ(manager->state().kind, Kind::Downloading);
+
+    ASSERT_TRUE(waitFor(Kind::ReadyToInstall));
+    QList<double> between;
+    for (const double value : std::as_const(progress))
+        if (value > 0.0 && value < 1.0)
+            between << value;
+    EXPECT_GE(between.size(), 5) << "the badge stood still during the download";
+    EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+    EXPECT_EQ(requestsFor(kFeed), 1);
+}
+
+TEST_F(UpdateManagerTest, AnInstallThatCannotWriteTheBundlesFolderIsRefusedBeforeQuitting)
+{
+    const QString apps = folder.filePath(QStringLiteral("apps"));
+    QDir().mkpath(apps);
+    if (::mount("tmpfs", QFile::encodeName(apps).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    TestFiles::writeFile(apps + QStringLiteral("/Nimbrel.app/bin/nimbrel"), ZipFixture::program());
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(apps).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    int quits = 0;
+    manager->setQuitHandler([&] { ++quits; });
+    manager->setExecutablePath(apps + QStringLiteral("/Nimbrel.app/bin/nimbrel"));
+    serveFeed(QStringLiteral("1.3"), 1);
+    server.setBody(kArchive, ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new")));
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(waitFor(Kind::ReadyToInstall));
+    manager->applyUpdateAndRelaunch();
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(manager->state().kind, Kind::Error);
+    EXPECT_EQ(manager->state().message,
+              QStringLiteral("The update cannot be installed: the folder %1 cannot be written (Read-only file system).").arg(apps));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Updates/InstallPending"))));
+    ::umount(QFile::encodeName(apps).constData());
+}
+
+TEST_F(UpdateManagerTest, TheNewVersionClearsWhatEarlierUpdatesLeftAndSaysOnceWhatItCouldNot)
+{
+    const QDir updates(manager->updatesFolder());
+    TestFiles::writeFile(updates.filePath(QStringLiteral("Staging-AbCdEf/Nimbrel.app/bin/nimbrel")), "installed copy");
+    TestFiles::writeFile(updates.filePath(QStringLiteral("Staging/Nimbrel.app/bin/nimbrel")), "older layout");
+    TestFiles::writeFile(updates.filePath(QStringLiteral("Nimbrel_Update_1.1.zip")), "refused long ago");
+    // The installer started this app and could not remove the old bundle.
+    TestFiles::writeFile(updates.filePath(QStringLiteral("Launching")), {});
+    TestFiles::writeFile(updates.filePath(QStringLiteral("InstallPending")), R"({"version":"1.2.0","build":5})");
+    TestFiles::writeFile(updates.filePath(QStringLiteral("OldBundleKept")),
+                         "/opt/apps/Nimbrel.app.old.41\nrm: cannot remove '/opt/apps/Nimbrel.app.old.41/share': Device or resource busy");
+    StdoutCapture printed;
+    manager->finishLastInstall();
+    const QString message = QStringLiteral("The update is installed, but the old version could not be removed: "
+                                           "/opt/apps/Nimbrel.app.old.41 (rm: cannot remove "
+                                           "'/opt/apps/Nimbrel.app.old.41/share': Device or resource busy)");
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return manager->state().kind == Kind::Error; }));
+    EXPECT_EQ(manager->state().message, message);
+    EXPECT_TRUE(printed.text().contains(message));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return leftovers().isEmpty(); }))
+        << leftovers().join(QLatin1Char(' ')).toStdString();
+
+    // Said once: the next start has nothing to say.
+    manager = makeManager();
+    manager->finishLastInstall();
+    TestEnvironment::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(manager->state().kind, Kind::Idle);
 }
 
 } // namespace

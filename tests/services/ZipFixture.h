@@ -8,10 +8,11 @@
 namespace ZipFixture {
 
 struct Entry {
-    enum Type { File, Folder, Link } type = File;
+    enum Type { File, Folder, Link, Fifo } type = File;
     QString path;
     QByteArray content; // a file's bytes, or a link's target
     int perm = 0755; // files and folders
+    QByteArray rawPath; // when set, the name as stored, UTF-8 or not
 };
 
 QByteArray make(const QList<Entry>& entries);

@@ -26,6 +26,8 @@ QByteArray reasonFor(int status)
 
 void answer(QTcpSocket* socket, const LoopbackHttpServer::Response& response)
 {
+    if (response.silent)
+        return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonFor(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
     if (response.announceLength)
@@ -37,13 +39,15 @@ void answer(QTcpSocket* socket, const LoopbackHttpServer::Response& response)
     if (response.trickleIntervalMs > 0) {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = response.body] {
+        const qsizetype chunk = std::max<qsizetype>(1, response.trickleChunkBytes);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, chunk, body = response.body] {
             if (*sent >= body.size()) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
-            socket->write(body.mid((*sent)++, 1));
+            socket->write(body.mid(*sent, chunk));
+            *sent += chunk;
         });
         timer->start(response.trickleIntervalMs);
         return;

@@ -34,6 +34,10 @@ public:
         bool announceLength = true;
         // Sends the body one byte at a time at this interval; 0 sends at once.
         int trickleIntervalMs = 0;
+        // With a trickle: this many bytes each time instead of one.
+        qsizetype trickleChunkBytes = 1;
+        // Takes the request and never answers, not even with a status line.
+        bool silent = false;
     };
 
     LoopbackHttpServer();

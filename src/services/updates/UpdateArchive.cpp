@@ -3,16 +3,19 @@
 #include "common/ByteCountText.h"
 #include "common/Error.h"
 #include "services/updates/StagedBundle.h"
+#include "services/updates/StagingFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QStringDecoder>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -73,15 +76,9 @@ bool linkStaysInside(const QString& entryPath, const QString& target)
     return true;
 }
 
-void emptyFolder(const QString& folder)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-}
-
 [[noreturn]] void failAndClean(const QString& staging, int code, const QString& message)
 {
-    emptyFolder(staging);
+    StagingFolder::removeTree(staging);
     throw Error(kDomain, code, message);
 }
 
@@ -117,6 +114,77 @@ QString copyData(archive* reader, archive* writer, qint64& budget, qint64 limit)
     return {};
 }
 
+quint32 le32(const QByteArray& bytes, qsizetype at)
+{
+    if (at < 0 || at + 4 > bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 le16(const QByteArray& bytes, qsizetype at)
+{
+    if (at < 0 || at + 2 > bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return quint16(p[0] | p[1] << 8);
+}
+
+// libarchive reads a zip entry that Unix packed as a named pipe, a device
+// or a socket as a regular file, and would unpack it as one. Their types
+// stand only in the central directory: the first entry of such a type, as
+// its name, or empty. A directory that cannot be found is left to libarchive.
+QString specialEntryInDirectory(const QString& archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The end record sits in the last 64 KB and 22 bytes (its comment at most 64 KB).
+    const qint64 tailSize = std::min<qint64>(file.size(), 65557);
+    file.seek(file.size() - tailSize);
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return {};
+    qint64 directoryOffset = le32(tail, end + 16);
+    qint64 directorySize = le32(tail, end + 12);
+    if (directoryOffset == 0xffffffff || directorySize == 0xffffffff) {
+        // Zip64: the locator just before the end record gives the real one.
+        const qsizetype locator = end - 20;
+        if (locator < 0 || le32(tail, locator) != 0x07064b50)
+            return {};
+        const qint64 record = qint64(le32(tail, locator + 8)) | qint64(le32(tail, locator + 12)) << 32;
+        file.seek(record);
+        const QByteArray zip64 = file.read(56);
+        if (le32(zip64, 0) != 0x06064b50)
+            return {};
+        directorySize = qint64(le32(zip64, 40)) | qint64(le32(zip64, 44)) << 32;
+        directoryOffset = qint64(le32(zip64, 48)) | qint64(le32(zip64, 52)) << 32;
+    }
+    if (directoryOffset < 0 || directorySize < 0 || directoryOffset + directorySize > file.size()
+        || directorySize > (qint64(256) << 20))
+        return {};
+    file.seek(directoryOffset);
+    const QByteArray directory = file.read(directorySize);
+    for (qsizetype at = 0; at + 46 <= directory.size() && le32(directory, at) == 0x02014b50;) {
+        const int madeBy = le16(directory, at + 4) >> 8;
+        const qsizetype nameLength = le16(directory, at + 28);
+        const qsizetype next = at + 46 + nameLength + le16(directory, at + 30) + le16(directory, at + 32);
+        const mode_t type = (le32(directory, at + 38) >> 16) & S_IFMT;
+        if (madeBy == 3 && type != 0 && type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
+            return QString::fromUtf8(directory.mid(at + 46, nameLength));
+        at = next;
+    }
+    return {};
+}
+
+bool isUtf8(const char* text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(QByteArrayView(text));
+    return !decoder.hasError();
+}
+
 } // namespace
 
 QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
@@ -124,11 +192,21 @@ QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
     ReadArchive reader = openZip(archivePath);
     if (!reader)
         return QStringLiteral("The update archive cannot be read.");
+    const QString special = specialEntryInDirectory(archivePath);
+    if (!special.isEmpty())
+        return QStringLiteral("The update archive holds an entry that is not a file, folder or link: %1").arg(special);
     qint64 declared = 0;
     archive_entry* entry = nullptr;
     int result;
-    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+    // A warning comes with a name that does not convert: refused below.
+    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || result == ARCHIVE_WARN) {
         const QString path = entryPath(entry);
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        if (!utf8 || !isUtf8(utf8)) {
+            const wchar_t* wide = archive_entry_pathname_w(entry);
+            return QStringLiteral("The update archive holds an entry whose name is not UTF-8: %1")
+                .arg(!path.isEmpty() ? path : wide ? QString::fromWCharArray(wide) : QString());
+        }
         const QString outside = QStringLiteral("The update archive holds an entry outside its folder: %1").arg(path);
         if (!isContainedPath(path))
             return outside;
@@ -155,9 +233,8 @@ QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
 
 QString stage(const QString& archivePath, const QString& stagingFolder, qint64 maxUnpackedBytes)
 {
-    emptyFolder(stagingFolder);
-    if (!QFileInfo(stagingFolder).isDir())
-        throw Error(kDomain, -1, QStringLiteral("The staging folder cannot be created."));
+    if (!QFileInfo(stagingFolder).isDir() || !QDir(stagingFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        failAndClean(stagingFolder, -1, QStringLiteral("The staging folder is not a new empty folder."));
     qint64 declared = 0;
     const QString unsafe = findUnsafeEntry(archivePath, &declared);
     if (!unsafe.isEmpty())
@@ -188,9 +265,10 @@ QString stage(const QString& archivePath, const QString& stagingFolder, qint64 m
     qint64 budget = maxUnpackedBytes;
     archive_entry* entry = nullptr;
     int result;
-    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+    while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || result == ARCHIVE_WARN) {
         const QString path = entryPath(entry);
-        archive_entry_set_pathname(entry, (root + archive_entry_pathname(entry)).constData());
+        // The name as checked above; the staging folder's path may be in any encoding.
+        archive_entry_set_pathname_utf8(entry, (QFile::decodeName(root) + path).toUtf8().constData());
         // Permissions as packed, but never set-id bits or writable by others.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
@@ -207,21 +285,16 @@ QString stage(const QString& archivePath, const QString& stagingFolder, qint64 m
         failAndClean(stagingFolder, 1, QStringLiteral("The update could not be unpacked: %1")
                                            .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
 
-    // The first ".app" entry of the listing must be the bundle itself.
-    const QFileInfoList entries = QDir(stagingFolder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& found : entries) {
-        if (found.suffix() != QLatin1String("app"))
-            continue;
-        if (found.fileName() != kBundleName || !found.isDir() || found.isSymLink())
-            break;
-        const QString bundle = found.absoluteFilePath();
-        const QString problem = StagedBundle::findProblem(stagingFolder, bundle);
-        if (!problem.isEmpty())
-            failAndClean(stagingFolder, 2, problem);
-        return bundle;
-    }
-    failAndClean(stagingFolder, -2, QStringLiteral("Valid Nimbrel.app not found inside update archive."));
+    // The bundle is "Nimbrel.app" itself, whatever else the archive holds
+    // beside it and in whichever order the folder lists it.
+    const QFileInfo found(QDir(stagingFolder).filePath(kBundleName));
+    if (!found.isDir() || found.isSymLink())
+        failAndClean(stagingFolder, -2, QStringLiteral("Valid Nimbrel.app not found inside update archive."));
+    const QString bundle = found.absoluteFilePath();
+    const QString problem = StagedBundle::findProblem(stagingFolder, bundle);
+    if (!problem.isEmpty())
+        failAndClean(stagingFolder, 2, problem);
+    return bundle;
 }
 
 QString sha256Of(const QString& path)

@@ -5,8 +5,8 @@
 // Unpacks a downloaded update archive (a zip holding "Nimbrel.app/") into the
 // staging folder. Every entry is checked before anything is written: no
 // absolute path, no ".." step, no link that leads out of the staging folder,
-// only files, folders and links. On any failure the staging folder is left
-// empty. Throws `Error` with the domain "UpdateManager" whose message names
+// only files, folders and links. On any failure the staging folder is
+// removed. Throws `Error` with the domain "UpdateManager" whose message names
 // the reason.
 namespace UpdateArchive {
 
@@ -14,9 +14,9 @@ namespace UpdateArchive {
 // safe; then `declaredBytes` gets the size its entries announce.
 QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes = nullptr);
 
-// Empties `stagingFolder`, unpacks into it (at most `maxUnpackedBytes`, and
-// no more than the disk has free), checks the staged bundle and returns the
-// path of the staged bundle "Nimbrel.app".
+// Unpacks into `stagingFolder`, a new empty folder of this archive's own (at
+// most `maxUnpackedBytes`, and no more than the disk has free), checks the
+// staged bundle and returns the path of the staged bundle "Nimbrel.app".
 QString stage(const QString& archivePath, const QString& stagingFolder, qint64 maxUnpackedBytes);
 
 // Hex SHA-256 of a file, lower case; empty when it cannot be read.

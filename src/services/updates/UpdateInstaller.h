@@ -13,9 +13,13 @@ namespace UpdateInstaller {
 inline const QString kLaunchingMarker = QStringLiteral("Launching"); // removed by a started app
 inline const QString kFailureReport = QStringLiteral("InstallFailed"); // why the last install failed
 inline const QString kPendingInstall = QStringLiteral("InstallPending"); // the version being installed
+// The old bundle that could not be removed after a good install, and why.
+inline const QString kOldBundleKept = QStringLiteral("OldBundleKept");
 
 // How long the script waits for the new bundle to remove the marker.
 constexpr int kStartWaitSeconds = 30;
+// How long a second install waits for the lock beside the bundle.
+constexpr int kLockWaitSeconds = 120;
 
 // The running bundle: the folder named exactly "Nimbrel.app" that holds the
 // executable as bin/nimbrel; empty for anything else (a build tree, /usr/bin,
@@ -23,8 +27,13 @@ constexpr int kStartWaitSeconds = 30;
 QString bundleOf(const QString& executablePath);
 
 // The shell script; its arguments are the installed bundle, the staged
-// bundle, the process id to wait for and the state folder.
+// bundle, the process id to wait for, the state folder and the installed
+// bundle's identity when the app decided to install (`bundleIdentity`): a
+// script that finds another bundle in its place leaves it alone.
 QString relaunchScript();
+
+// "device:inode" of the bundle folder; empty when it cannot be read.
+QString bundleIdentity(const QString& bundle);
 
 // Starts the script detached. Empty on success, else the reason.
 QString spawnRelaunch(const QString& installedBundle, const QString& stagedBundle, qint64 waitForPid,

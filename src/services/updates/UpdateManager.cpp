@@ -1,12 +1,14 @@
 #include "services/updates/UpdateManager.h"
 
 #include "common/AppPaths.h"
+#include "common/ByteCountText.h"
 #include "common/ConsoleLine.h"
 #include "common/Error.h"
 #include "common/HttpFileDownloader.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "models/AppVersion.h"
+#include "services/updates/StagingFolder.h"
 #include "services/updates/UpdateArchive.h"
 #include "services/updates/UpdateInstaller.h"
 #include "services/updates/UpdateServer.h"
@@ -24,6 +26,8 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -170,7 +174,17 @@ void UpdateManager::checkForUpdates(bool autoDownload, bool silent)
 {
     if (silent && !isAutoCheckEnabled())
         return;
-    if (m_isBusy || m_downloadRunning)
+    if (m_downloadRunning) {
+        // A check now could only find the build being fetched; say so
+        // rather than nothing when the user asked.
+        if (!silent) {
+            const QString busy = QStringLiteral("An update is already downloading.");
+            ConsoleLine::print(busy);
+            Q_EMIT notice(busy);
+        }
+        return;
+    }
+    if (m_isBusy)
         return;
     if (!UpdateServer::isConfigured()) {
         // Never a guessed host: a build without one sends nothing at all.
@@ -188,7 +202,7 @@ void UpdateManager::checkForUpdates(bool autoDownload, bool silent)
         QMetaObject::invokeMethod(this, [this] { setState(UpdateState::checking()); }, Qt::QueuedConnection);
     }
     HttpFileDownloader::Options options = guardedOptions(m_limits.feedBytes, m_limits.feedDeadlineMs);
-    options.transferTimeoutMs = 15000;
+    options.transferTimeoutMs = m_limits.feedSilenceMs;
     HttpFileDownloader::fetch(UpdateServer::feedUrl(), std::move(options))
         .then(this, [=, this](const QByteArray& body) { onFeed(body, autoDownload, silent, keepState); })
         .onFailed(this, [=, this](const Error& error) {
@@ -214,6 +228,9 @@ void UpdateManager::onFeed(const QByteArray& body, bool autoDownload, bool silen
     const qint64 currentBuild = AppVersion::currentBuildNumber();
     if (isRemoteVersionNewer(info->version, info->build, currentVersion, currentBuild)
         && offersMoreThanStaged(*info) && !failedToInstallBefore(*info)) {
+        // Nothing is announced before it is known to be usable.
+        if (const QString unusable = offerProblem(*info); !unusable.isEmpty())
+            return failCheck(unusable, silent, keepState);
         ConsoleLine::print(ConsoleLine::escaped(QStringLiteral("Update available: v%1 (build %2) > current v%3 (build %4)")
             .arg(info->version)
             .arg(info->build)
@@ -289,6 +306,16 @@ void UpdateManager::sendLaunchPing()
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
+QString UpdateManager::offerProblem(const UpdateInfo& info)
+{
+    const QUrl url(info.downloadURL, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !UpdateServer::isAcceptableDownloadUrl(url))
+        return QStringLiteral("Invalid download URL in update metadata.");
+    if (!UpdateServer::isSafeVersionString(info.version))
+        return QStringLiteral("The update's version \"%1\" is not a valid version.").arg(info.version);
+    return {};
+}
+
 void UpdateManager::downloadAndPrepareUpdate(const UpdateInfo& info)
 {
     if (QThread::currentThread() != thread()) {
@@ -313,41 +340,106 @@ void UpdateManager::startDownload(const UpdateInfo& info)
 {
     m_downloadRunning = true;
     setState(UpdateState::downloading(0.0, QStringLiteral("Connecting to server...")));
-    const QString archive = QDir(updatesFolder()).filePath(QStringLiteral("Nimbrel_Update_%1.zip").arg(info.version));
-    QFile::remove(archive);
-    HttpFileDownloader::Options options = guardedOptions(m_limits.archiveBytes, m_limits.archiveDeadlineMs);
-    options.acceptedSignatures = {QByteArray("PK\x03\x04", 4)};
-    HttpFileDownloader::download(QUrl(info.downloadURL), archive, options)
-        .then(this, [this, info, archive] { stageDownloaded(info, archive); })
-        .onFailed(this, [this](const Error& error) { failDownload(error.message()); })
-        .onFailed(this, [this] { failDownload(QStringLiteral("The download was interrupted.")); });
+    const QString folder = updatesFolder();
+    const QString archive = QDir(folder).filePath(QStringLiteral("Nimbrel_Update_%1.zip").arg(info.version));
+    // What earlier downloads left (archives of other versions, staged
+    // copies) goes first, off this thread, and leaves its room to this one.
+    QtConcurrent::run([folder] { StagingFolder::sweep(folder); }).then(this, [this, info, archive] {
+        HttpFileDownloader::Options options = guardedOptions(m_limits.archiveBytes, m_limits.archiveDeadlineMs);
+        options.acceptedSignatures = {QByteArray("PK\x03\x04", 4)};
+        options.keepFreeBytes = m_limits.keepFreeBytes;
+        options.transferTimeoutMs = m_limits.archiveSilenceMs;
+        options.progress = [this, shown = qint64(-1)](qint64 received, qint64 total) mutable {
+            showProgress(received, total, shown);
+        };
+        HttpFileDownloader::download(QUrl(info.downloadURL), archive, options)
+            .then(this, [this, info, archive] { stageDownloaded(info, archive); })
+            .onFailed(this, [this](const Error& error) { failDownload(error.message()); })
+            .onFailed(this, [this] { failDownload(QStringLiteral("The download was interrupted.")); });
+    });
+}
+
+void UpdateManager::showProgress(qint64 received, qint64 total, qint64& shownStep)
+{
+    // A thousand steps at most, or one per 256 KB without a size: the badge
+    // moves with the bytes without a redraw for every packet.
+    const qint64 perMille = total > 0 ? std::clamp(received * 1000 / total, qint64(0), qint64(1000)) : 0;
+    const qint64 step = total > 0 ? perMille : received >> 18;
+    if (step == shownStep)
+        return;
+    shownStep = step;
+    const QString message = total > 0
+        ? QStringLiteral("Downloading update: %1 of %2").arg(byteCountText(received), byteCountText(total))
+        : QStringLiteral("Downloading update: %1").arg(byteCountText(received));
+    setState(UpdateState::downloading(double(perMille) / 1000.0, message));
 }
 
 void UpdateManager::stageDownloaded(const UpdateInfo& info, const QString& archive)
 {
     setState(UpdateState::downloading(1.0, QStringLiteral("Extracting package...")));
-    const QString staging = QDir(updatesFolder()).filePath(QStringLiteral("Staging"));
+    const QString folder = updatesFolder();
     // Exceptions do not cross QtConcurrent as themselves: the worker answers
-    // with the bundle's path or the reason it failed.
-    QtConcurrent::run([info, archive, staging, limit = m_limits.unpackedBytes]() -> std::pair<QString, QString> {
-        try {
-            if (info.sha256
-                && UpdateArchive::sha256Of(archive).compare(info.sha256->trimmed(), Qt::CaseInsensitive) != 0) {
-                QFile::remove(archive);
-                return {{}, QStringLiteral("The downloaded archive does not match its checksum.")};
+    // with the bundle's path or the reason it failed. The archive goes
+    // whatever the outcome: once unpacked or refused it is of no more use.
+    QtConcurrent::run([info, archive, folder, limit = m_limits.unpackedBytes]() -> std::pair<QString, QString> {
+        const auto outcome = [&]() -> std::pair<QString, QString> {
+            try {
+                if (info.sha256
+                    && UpdateArchive::sha256Of(archive).compare(info.sha256->trimmed(), Qt::CaseInsensitive) != 0)
+                    return {{}, QStringLiteral("The downloaded archive does not match its checksum.")};
+                QString problem;
+                const QString staging = StagingFolder::create(folder, &problem);
+                if (staging.isEmpty())
+                    return {{}, problem};
+                return {UpdateArchive::stage(archive, staging, limit), {}};
+            } catch (const Error& error) {
+                return {{}, error.message()};
             }
-            const QString bundle = UpdateArchive::stage(archive, staging, limit);
-            QFile::remove(archive);
-            return {bundle, {}};
-        } catch (const Error& error) {
-            return {{}, error.message()};
-        }
+        }();
+        QFile::remove(archive);
+        return outcome;
     }).then(this, [this, info](const std::pair<QString, QString>& outcome) {
         if (!outcome.second.isEmpty())
             return failDownload(outcome.second);
         m_downloadRunning = false;
         setState(UpdateState::readyToInstall(info, outcome.first));
     });
+}
+
+void UpdateManager::awaitOldBundleRemoval()
+{
+    // The installer removes the old bundle once this app has let it go; when
+    // it cannot, it leaves a note. Followed for two minutes at most.
+    const QString executable =
+        m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
+    const QString bundle = UpdateInstaller::bundleOf(executable);
+    const QString note = QDir(updatesFolder()).filePath(UpdateInstaller::kOldBundleKept);
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, [this, timer, bundle, note, ticks = 0]() mutable {
+        QFile file(note);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QStringList lines = QString::fromUtf8(file.read(8192)).split(QLatin1Char('\n'));
+            file.close();
+            QFile::remove(note);
+            QString message = QStringLiteral("The update is installed, but the old version could not be removed: %1")
+                                  .arg(lines.value(0));
+            if (!lines.value(1).trimmed().isEmpty())
+                message += QStringLiteral(" (%1)").arg(lines.value(1).trimmed());
+            ConsoleLine::print(ConsoleLine::escaped(message));
+            setState(UpdateState::error(message));
+            timer->deleteLater();
+            return;
+        }
+        const bool oldStillThere = !bundle.isEmpty()
+            && !QDir(QFileInfo(bundle).absolutePath())
+                    .entryList({QFileInfo(bundle).fileName() + QStringLiteral(".old.*")},
+                               QDir::AllEntries | QDir::Hidden | QDir::System)
+                    .isEmpty();
+        if (!oldStillThere || ++ticks >= 480)
+            timer->deleteLater();
+    });
+    timer->start();
 }
 
 void UpdateManager::failDownload(const QString& description)
@@ -368,6 +460,16 @@ void UpdateManager::applyUpdateAndRelaunch()
     if (target.isEmpty() || !bundle.isDir() || bundle.isSymLink()) {
         ConsoleLine::print(ConsoleLine::escaped(
             QStringLiteral("Safety check failed: the app does not run as Nimbrel.app/bin/nimbrel: ") + executable));
+        return;
+    }
+    // The swap renames the bundle inside its folder and locks beside it: an
+    // install that cannot write there is refused while the app still runs.
+    const QString parent = bundle.absolutePath();
+    if (::access(QFile::encodeName(parent).constData(), W_OK | X_OK) != 0) {
+        const QString message = QStringLiteral("The update cannot be installed: the folder %1 cannot be written (%2).")
+                                    .arg(parent, QString::fromLocal8Bit(std::strerror(errno)));
+        ConsoleLine::print(ConsoleLine::escaped(message));
+        setState(UpdateState::error(message));
         return;
     }
     // The next start learns from this which version was being installed.
@@ -400,6 +502,11 @@ void UpdateManager::finishLastInstall()
     // A waiting installer keeps the old bundle until this marker is gone; an
     // app that finds it is the new bundle, whatever version it calls itself.
     const bool startedByInstaller = QFile::remove(state.filePath(UpdateInstaller::kLaunchingMarker));
+    // Nothing is staged at a start: staged copies and archives of earlier
+    // runs, installed or not, are of no more use.
+    (void)QtConcurrent::run([folder = state.path()] { StagingFolder::sweep(folder); });
+    if (startedByInstaller)
+        awaitOldBundleRemoval();
     QFile pendingFile(state.filePath(UpdateInstaller::kPendingInstall));
     if (!pendingFile.open(QIODevice::ReadOnly))
         return;

@@ -64,6 +64,9 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void lastCheckedChanged();
+    // A short word for the user that changes no state: a check asked for
+    // while a download runs.
+    void notice(const QString& message);
 
 private:
     void setState(const UpdateState& state);
@@ -73,7 +76,10 @@ private:
     void startDownload(const UpdateInfo& info);
     void stageDownloaded(const UpdateInfo& info, const QString& archive);
     void failDownload(const QString& description);
+    void awaitOldBundleRemoval();
     bool offersMoreThanStaged(const UpdateInfo& info) const;
+    static QString offerProblem(const UpdateInfo& info);
+    void showProgress(qint64 received, qint64 total, qint64& shownStep);
 
     Settings& m_settings;
     UpdateState m_state;

@@ -3,6 +3,7 @@
 #include "views/badges/BadgeInterface.h"
 #include "views/common/Accessibility.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/OutsideText.h"
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
 
@@ -98,7 +99,7 @@ void BadgeView::setLook(const StatusBadgeRules::Look& look)
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, Style::color(look.textTint));
     m_text->setPalette(palette);
-    setToolTip(look.toolTip);
+    OutsideText::setToolTip(this, look.toolTip);
     setCursor(isClickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // A badge that acts is a button for the keyboard and screen readers too.
     setFocusPolicy(isClickable() ? Qt::TabFocus : Qt::NoFocus);

@@ -3,11 +3,13 @@
 #include "models/AppVersion.h"
 #include "services/updates/UpdateManager.h"
 #include "views/badges/BadgeView.h"
+#include "views/common/OutsideText.h"
 #include "views/logic/StatusBadgeRules.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 
 UpdateStatusBadge::UpdateStatusBadge(UpdateManager& updater, bool compact, QWidget* parent)
     : QWidget(parent)
@@ -20,6 +22,7 @@ UpdateStatusBadge::UpdateStatusBadge(UpdateManager& updater, bool compact, QWidg
     layout->addWidget(m_badge);
     connect(&m_updater, &UpdateManager::stateChanged, this, &UpdateStatusBadge::refresh);
     connect(m_badge, &BadgeView::clicked, this, &UpdateStatusBadge::onClicked);
+    connect(&m_updater, &UpdateManager::notice, this, &UpdateStatusBadge::showNotice);
     refresh();
 }
 
@@ -37,6 +40,15 @@ void UpdateStatusBadge::refresh()
         StatusBadgeRules::updateBadge(m_updater.state(), m_compact, AppVersion::currentVersion());
     m_badge->setLook(look);
     setVisible(look.form != StatusBadgeRules::Form::nothing);
+}
+
+void UpdateStatusBadge::showNotice(const QString& message)
+{
+    // Beside the badge, which shows the download the notice is about.
+    QWidget* anchor = m_badge->isVisible() ? static_cast<QWidget*>(m_badge) : window();
+    if (!anchor || !anchor->isVisible())
+        return;
+    QToolTip::showText(anchor->mapToGlobal(QPoint(0, anchor->height())), OutsideText::toolTip(message), anchor);
 }
 
 void UpdateStatusBadge::onClicked()
@@ -59,9 +71,8 @@ void UpdateStatusBadge::showRestartAlert()
     m_alert->setWindowTitle(QStringLiteral("Restart Nimbrel?"));
     m_alert->setText(QStringLiteral("Restart Nimbrel?"));
     // Release notes come from outside: shown as plain text, never as markup.
-    m_alert->setTextFormat(Qt::PlainText);
     const StatusBadgeRules::RestartAlertText text = StatusBadgeRules::restartAlertText(state.info);
-    m_alert->setInformativeText(text.message);
+    OutsideText::setInformativeText(m_alert, text.message);
     if (!text.details.isEmpty())
         m_alert->setDetailedText(text.details); // plain text in a scrolling field
     // "&&": a single ampersand would mark a shortcut letter instead.

@@ -24,6 +24,7 @@ private:
     void refresh();
     void onClicked();
     void showRestartAlert();
+    void showNotice(const QString& message);
 
     UpdateManager& m_updater;
     bool m_compact;

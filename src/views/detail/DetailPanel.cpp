@@ -1,6 +1,7 @@
 #include "views/detail/DetailPanel.h"
 
 #include "views/common/Accessibility.h"
+#include "views/common/OutsideText.h"
 #include "views/style/Style.h"
 #include "views/common/ElidedLabel.h"
 #include "views/detail/RoundedPanel.h"
@@ -61,7 +62,7 @@ DetailPanel::DetailPanel(QWidget* parent)
 void DetailPanel::setTitle(const QString& title)
 {
     m_title->setText(title);
-    m_title->setToolTip(title);
+    OutsideText::setToolTip(m_title, title);
 }
 
 void DetailPanel::setSubtitle(const std::optional<QString>& subtitle)

@@ -1,6 +1,7 @@
 #include "views/detail/ModelDownloadCard.h"
 
 #include "common/Text.h"
+#include "views/common/OutsideText.h"
 #include "views/logic/TranscriptRules.h"
 
 #include "engines/recap/RecapEngine.h"
@@ -72,7 +73,7 @@ void ModelDownloadCard::refresh()
         // One line: a wrapped label in this centred column is given one line's height.
         QLabel* message = PaneLabels::plain(QStringLiteral("Error: ") + Text::firstLine(state.message(), 64),
                                             Style::font(12), Style::color(ColorRole::red));
-        message->setToolTip(state.message());
+        OutsideText::setToolTip(message, state.message());
         message->setObjectName(QStringLiteral("recapDownloadError"));
         message->setAlignment(Qt::AlignCenter);
         column->addWidget(message, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "views/detail/TranscriptCards.h"
 
 #include "common/Text.h"
+#include "views/common/OutsideText.h"
 #include "views/detail/NoticeCard.h"
 #include "views/detail/PaneButtons.h"
 #include "views/logic/TranscriptRules.h"
@@ -68,7 +69,7 @@ NoticeCard* downloadFailed(const WhisperModelState& state, QPushButton*& retry)
     card->setSymbol(QStringLiteral("exclamationmark.triangle"), 44, Tint{ColorRole::red, 1.0});
     card->setHeadline(QStringLiteral("Speech Model Download Failed"), 16);
     card->setExplanation(Text::firstLine(state.message, 90), 13, 420);
-    card->explanation()->setToolTip(state.message);
+    OutsideText::setToolTip(card->explanation(), state.message);
     retry = PaneButtons::cardAction(QStringLiteral("Retry Download"), QStringLiteral("arrow.clockwise"));
     retry->setObjectName(QStringLiteral("retrySpeechModelButton"));
     card->addAction(retry);
