@@ -14,6 +14,7 @@
 #include "views/sidebar/SidebarView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -210,6 +211,29 @@ TEST_F(MergeSidebar, TheQuestionListsOldestFirstAndItsAnswerMerges)
     EXPECT_EQ(rowTitles().first(), "Source (Merged)");
     EXPECT_TRUE(rowState(m_vm->library().recordings().first()).isSelected);
     EXPECT_FALSE(panel().isVisible());
+}
+
+TEST_F(MergeSidebar, TheQuestionShowsTitlesAsWritten)
+{
+    // A meeting's title comes from a window title: markup in it stays text.
+    const auto source = makeRecording("<b>Standup</b>", 5);
+    const auto other = makeRecording("<img src=x width=30000 height=30000>", 20);
+    for (const auto& item : {source, other})
+        ToneFiles::write(audioPath(item), {{0.3, 440}});
+    seedLibrary({source, other});
+    makeWindow();
+    m_vm->merge().startMergeMode(source);
+    clickRow(other);
+
+    click(panel().mergeButton());
+    QMessageBox* box = sidebar().mergeConfirmation();
+    ASSERT_TRUE(box);
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().contains("<img src=x width=30000 height=30000>"));
+    EXPECT_TRUE(label->text().contains("<b>Standup</b>"));
+    confirmationButton("Cancel")->click();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "viewmodels/TrimSession.h"
 #include "views/common/ContextMenus.h"
 #include "views/common/FocusRelease.h"
+#include "views/common/OutsideText.h"
 #include "views/common/PlainLabels.h"
 #include "views/logic/ActiveRowRules.h"
 #include "views/logic/MergePanelRules.h"
@@ -304,7 +305,8 @@ void SidebarView::askToMerge()
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(MergePanelRules::confirmationTitle(picked));
     box->setText(MergePanelRules::confirmationTitle(picked));
-    box->setInformativeText(MergePanelRules::confirmationMessage(joined));
+    // The titles come from window titles and the user: never read as markup.
+    OutsideText::setInformativeText(box, MergePanelRules::confirmationMessage(joined));
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* merge = box->addButton(QStringLiteral("Merge Recordings"), QMessageBox::AcceptRole);
     box->setDefaultButton(merge);
