@@ -136,8 +136,7 @@ QString IndexWriter::write(const QString& path, const QList<RecordingItem>& reco
     // place is replaced by the new file, and its target is left as it is.
     const QString folder = QFileInfo(path).absolutePath();
     if (const QString outside = linkTargetOutside(path, folder); !outside.isEmpty())
-        return QStringLiteral("%1 is a link to %2, outside the library folder; it is left as it is")
-            .arg(QFileInfo(path).fileName(), outside);
+        return QStringLiteral("%1 links to %2, outside the library folder").arg(QFileInfo(path).fileName(), outside);
 
     ScratchFile file(folder, ScratchFileName::Kind::index);
     if (!file.open())

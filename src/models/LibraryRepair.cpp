@@ -197,22 +197,23 @@ void LibraryRepair::setAsideFile(const QString& name)
 
 QString LibraryRepair::setAsideMessage() const
 {
-    const int total = m_setAside.trash + m_setAside.folder + m_setAside.stayed;
-    if (total == 0)
-        return {};
-    QStringList where;
+    // "Audio left out of the library: 3 files moved to the Trash, 2 to <folder>, 1 could not be moved"
+    QStringList parts;
+    const auto count = [&parts](int n) {
+        if (!parts.isEmpty())
+            return QString::number(n);
+        return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+    };
     if (m_setAside.trash > 0)
-        where.append(QStringLiteral("%1 to the Trash").arg(m_setAside.trash));
+        parts.append(count(m_setAside.trash) + QStringLiteral(" moved to the Trash"));
     if (m_setAside.folder > 0)
-        where.append(QStringLiteral("%1 to %2").arg(m_setAside.folder).arg(removedFolder()));
-    QString line = total == 1 ? QStringLiteral("1 audio file left out of the library")
-                              : QStringLiteral("%1 audio files left out of the library").arg(total);
-    if (!where.isEmpty())
-        line += QStringLiteral(": moved ") + where.join(QStringLiteral(" and "));
+        parts.append(count(m_setAside.folder) + (parts.isEmpty() ? QStringLiteral(" moved to ") : QStringLiteral(" to "))
+                     + removedFolder());
     if (m_setAside.stayed > 0)
-        line += (where.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "))
-            + QStringLiteral("%1 could not be moved and stayed in the recordings folder").arg(m_setAside.stayed);
-    return line;
+        parts.append(count(m_setAside.stayed) + QStringLiteral(" could not be moved"));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Audio left out of the library: ") + parts.join(QStringLiteral(", "));
 }
 
 void LibraryRepair::takeBackCaptures(QList<RecordingItem>& list)

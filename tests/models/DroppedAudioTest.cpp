@@ -136,10 +136,9 @@ TEST(DroppedAudio, GoesToTheTrashOrBesideTheIndexNeverAway)
             ASSERT_TRUE(QFileInfo(copy).isFile());
             EXPECT_EQ(readFile(copy), file.value());
         }
-        EXPECT_TRUE(loaded.messages.contains(trashUsable
-                                                 ? QStringLiteral("6 audio files left out of the library: moved 6 to the Trash")
-                                                 : QStringLiteral("6 audio files left out of the library: moved 6 to ")
-                                                     + removed))
+        EXPECT_TRUE(loaded.messages.contains(
+            QStringLiteral("Audio left out of the library: 6 files moved to ")
+            + (trashUsable ? QStringLiteral("the Trash") : removed)))
             << loaded.messages.join(QLatin1Char('\n')).toStdString();
 
         // The short take's text is in the side copy.

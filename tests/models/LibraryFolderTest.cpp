@@ -199,9 +199,8 @@ TEST_F(LibraryFolder, SituationsTheAppCannotReadLeaveEveryFileAsItWas)
         // Where the folder could be read, the junk file is dropped and that is said last.
         QStringList junkLine;
         if (!c.folderUnreadable)
-            junkLine.append(readOnly ? QStringLiteral("1 audio file left out of the library: 1 could not be moved "
-                                                      "and stayed in the recordings folder")
-                                     : QStringLiteral("1 audio file left out of the library: moved 1 to the Trash"));
+            junkLine.append(readOnly ? QStringLiteral("Audio left out of the library: 1 file could not be moved")
+                                     : QStringLiteral("Audio left out of the library: 1 file moved to the Trash"));
         ASSERT_EQ(loaded.messages.size(), (c.message ? 1 : 0) + junkLine.size())
             << loaded.messages.join(QLatin1Char('|')).toStdString();
         if (c.message) {
@@ -286,7 +285,7 @@ TEST_F(LibraryFolder, OneBadRecordAmongAHundredIsKeptAsideAndTheOthersLoad)
     EXPECT_EQ(readFile(QDir(appFolder()).filePath(aside.first())), "[" + bad + "]");
     EXPECT_EQ(loaded.messages,
               (QStringList{QStringLiteral("1 recording in the library cannot be read; it was kept in ") + aside.first(),
-                           QStringLiteral("1 audio file left out of the library: moved 1 to the Trash")}));
+                           QStringLiteral("Audio left out of the library: 1 file moved to the Trash")}));
 
     // The next load finds nothing to set aside.
     const RecordingsStorage::Loaded again = m_storage->loadLibrary();
