@@ -1,13 +1,12 @@
 #include "common/ScratchFileName.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
-namespace {
+#include <mutex>
 
-// Taken when the program is loaded, before anything it runs can write a file.
-const qint64 runStarted = QDateTime::currentMSecsSinceEpoch();
+namespace {
 
 QString prefixOf(ScratchFileName::Kind kind)
 {
@@ -18,25 +17,63 @@ QString prefixOf(ScratchFileName::Kind kind)
         return QStringLiteral(".trim_temp_");
     case ScratchFileName::Kind::enhancement:
         return QStringLiteral(".enh_temp_");
+    case ScratchFileName::Kind::index:
+        return QStringLiteral(".index_temp_");
+    case ScratchFileName::Kind::sideCopy:
+        return QStringLiteral(".aside_temp_");
     }
     return {};
+}
+
+QString extensionOf(ScratchFileName::Kind kind)
+{
+    return kind == ScratchFileName::Kind::index || kind == ScratchFileName::Kind::sideCopy ? QStringLiteral(".json")
+                                                                                         : QStringLiteral(".mp3");
+}
+
+// Names in use by this process; edits, saves and the load run on several threads.
+struct OwnNames {
+    std::mutex mutex;
+    QSet<QString> names;
+};
+
+OwnNames& ownNames()
+{
+    static OwnNames own;
+    return own;
 }
 
 } // namespace
 
 QString ScratchFileName::make(Kind kind)
 {
-    return prefixOf(kind) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp3");
+    const QString name =
+        prefixOf(kind) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + extensionOf(kind);
+    OwnNames& own = ownNames();
+    std::lock_guard lock(own.mutex);
+    own.names.insert(name);
+    return name;
+}
+
+void ScratchFileName::release(const QString& name)
+{
+    OwnNames& own = ownNames();
+    std::lock_guard lock(own.mutex);
+    own.names.remove(name);
 }
 
 bool ScratchFileName::isScratch(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^\\.(merge|trim|enh)_temp_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.mp3$"));
+        "^\\.(?:(?:merge|trim|enh)_temp_%1\\.mp3|(?:index|aside)_temp_%1\\.json)$")
+                                                .arg(QStringLiteral(
+                                                    "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
     return pattern.match(name).hasMatch();
 }
 
-qint64 ScratchFileName::runStartedMSecs()
+bool ScratchFileName::isOwn(const QString& name)
 {
-    return runStarted;
+    OwnNames& own = ownNames();
+    std::lock_guard lock(own.mutex);
+    return own.names.contains(name);
 }

@@ -1,6 +1,7 @@
 #include "models/IndexFile.h"
 
 #include "common/FileUtils.h"
+#include "models/ScratchFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -134,21 +135,18 @@ QString IndexFile::writeAside(const QString& path, const QByteArray& data, const
 {
     const QString stem = asideStem(path, kind);
     const QString folder = QFileInfo(path).absolutePath();
+    // Whole or not at all: a kill leaves a scratch file, never a short copy
+    // under a name that says it holds the text.
+    ScratchFile file(folder, ScratchFileName::Kind::sideCopy);
+    if (!file.open() || !file.write(data.constData(), size_t(data.size())) || !file.finish())
+        return {};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = FileUtils::freeFileName(folder, stem, QString());
-        QFile file(QDir(folder).filePath(name));
-        // NewOnly: an earlier copy that appears meanwhile is never replaced.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(file.fileName()))
-                continue;
+        // An earlier copy that appears meanwhile is never replaced.
+        if (file.moveTo(QDir(folder).filePath(name), false))
+            return name;
+        if (!FileUtils::destinationExists(file.error()))
             return {};
-        }
-        if (file.write(data) != data.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-            file.close();
-            file.remove();
-            return {};
-        }
-        return name;
     }
     return {};
 }

@@ -3,14 +3,40 @@
 #include "common/ConsoleLine.h"
 #include "models/IndexCodec.h"
 
-#include <QSaveFile>
-#include <QThreadPool>
-#include <QSet>
+#include "models/ScratchFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QThreadPool>
+
+#include <sys/stat.h>
 #include <utility>
+
+namespace {
+
+// Where a link at `path` leads when that is outside `folder`, else empty.
+QString linkTargetOutside(const QString& path, const QString& folder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return {};
+    const QFileInfo link(path);
+    // Through every link of a chain; a link to nothing is judged by the place it names.
+    QString target = link.canonicalFilePath();
+    if (target.isEmpty()) {
+        const QFileInfo named(link.symLinkTarget());
+        const QString parent = QFileInfo(named.absolutePath()).canonicalFilePath();
+        target = parent.isEmpty() ? named.absoluteFilePath() : QDir(parent).filePath(named.fileName());
+    }
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && target.startsWith(root + QLatin1Char('/')))
+        return {};
+    return target;
+}
+
+} // namespace
 
 IndexWriter::IndexWriter(QString path, Report report)
     : m_path(std::move(path))
@@ -25,7 +51,7 @@ IndexWriter::~IndexWriter()
     m_written.wait(lock, [this] { return m_copying == 0; });
 }
 
-void IndexWriter::submit(QList<RecordingItem> snapshot)
+quint64 IndexWriter::submit(QList<RecordingItem> snapshot)
 {
     quint64 order = 0;
     {
@@ -39,6 +65,7 @@ void IndexWriter::submit(QList<RecordingItem> snapshot)
         shared = {};
         queue(order, std::move(own));
     });
+    return order;
 }
 
 void IndexWriter::queue(quint64 order, QList<RecordingItem> snapshot)
@@ -70,18 +97,20 @@ bool IndexWriter::waitUntilWritten(std::chrono::milliseconds limit)
 void IndexWriter::writePending()
 {
     QList<RecordingItem> snapshot;
+    quint64 order = 0;
     {
         std::lock_guard lock(m_mutex);
         if (!m_pending)
             return;
         snapshot = std::move(*m_pending);
         m_pending.reset();
+        order = m_queued;
         m_writing = true;
     }
     const QString failure = write(m_path, snapshot);
     snapshot = {};
     if (m_report)
-        m_report(failure);
+        m_report(failure, order);
     {
         std::lock_guard lock(m_mutex);
         m_writing = false;
@@ -103,34 +132,22 @@ QString IndexWriter::write(const QString& path, const QList<RecordingItem>& reco
         kept.append(item);
     }
 
-    QSaveFile file(path);
-    // Qt leaves some failures (a rename refused, say) as "Unknown error"; the
-    // system's own reason says more.
-    const auto reasonOf = [&file](int error) {
-        const QString qtReason = file.errorString();
-        if (error != 0 && (qtReason.isEmpty() || qtReason == QLatin1String("Unknown error")))
-            return QString::fromLocal8Bit(std::strerror(error));
-        return qtReason;
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return reasonOf(errno);
+    // Replaced by a rename, never written through: a link in the index's
+    // place is replaced by the new file, and its target is left as it is.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const QString outside = linkTargetOutside(path, folder); !outside.isEmpty())
+        return QStringLiteral("%1 links to %2, outside the library folder").arg(QFileInfo(path).fileName(), outside);
+
+    ScratchFile file(folder, ScratchFileName::Kind::index);
+    if (!file.open())
+        return file.error();
     bool sanitised = false;
     const bool encoded = IndexCodec::encode(
-        kept, [&file](const char* data, size_t size) { return file.write(data, qint64(size)) == qint64(size); },
-        &sanitised);
+        kept, [&file](const char* data, size_t size) { return file.write(data, size); }, &sanitised);
     if (sanitised) {
         ConsoleLine::print(QStringLiteral("[RecordingsStorage] numbers that are not finite were saved as 0"));
     }
-    QString reason;
-    errno = 0;
-    if (!encoded || !file.flush())
-        reason = reasonOf(errno);
-    else if (::fsync(file.handle()) != 0)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    else if (errno = 0; !file.commit())
-        reason = reasonOf(errno);
-    if (!reason.isEmpty())
-        file.cancelWriting();
-    return reason;
+    if (!encoded || !file.finish() || !file.moveTo(path, true))
+        return file.error().isEmpty() ? QStringLiteral("the index could not be encoded") : file.error();
+    return {};
 }

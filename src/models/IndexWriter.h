@@ -19,8 +19,9 @@
 class IndexWriter {
 public:
     // Called on the writer's thread after each write: empty when the index was
-    // written, else why it was not.
-    using Report = std::function<void(const QString& failure)>;
+    // written, else why it was not; `written` is the number `submit` gave the
+    // snapshot, which holds every snapshot handed in before it.
+    using Report = std::function<void(const QString& failure, quint64 written)>;
 
     IndexWriter(QString path, Report report);
     // Writes what still waits before the thread ends.
@@ -33,13 +34,16 @@ public:
     // The caller changes its list again soon, and a list still shared with
     // the snapshot would then be copied whole on the caller's thread: a
     // worker makes the writer's own copy at once and lets go of the shared one.
-    void submit(QList<RecordingItem> snapshot);
+    // Returns the snapshot's number, rising with each call.
+    quint64 submit(QList<RecordingItem> snapshot);
     // Waits until nothing waits or is being written; false when `limit` passed first.
     bool waitUntilWritten(std::chrono::milliseconds limit);
 
     // Leaves out repeated ids and file names (the first stays), encodes and
-    // replaces the index atomically (temporary file, sync, rename). Returns
-    // empty on success, else why the previous index was left as it was.
+    // replaces the index atomically (scratch file, sync, rename). A link in
+    // the index's place is replaced, never written through; one that leads
+    // outside the index's folder is refused. Returns empty on success, else
+    // why the previous index was left as it was.
     static QString write(const QString& path, const QList<RecordingItem>& recordings);
 
 private:

@@ -7,6 +7,7 @@
 #include "models/OrphanName.h"
 #include "models/UuidText.h"
 #include "models/RecordingsStorage.h"
+#include "models/TrashCan.h"
 #include "platform/media/Mp3Decoder.h"
 
 #include <QDir>
@@ -91,7 +92,6 @@ FileState stateOf(const QString& path)
 LibraryRepair::LibraryRepair(QString folder, DurationReader readDuration)
     : m_folder(std::move(folder))
     , m_readDuration(readDuration ? std::move(readDuration) : DurationReader(&Mp3Decoder::durationOf))
-    , m_scratchCutoff(ScratchFileName::runStartedMSecs())
 {
 }
 
@@ -99,7 +99,8 @@ QList<RecordingItem> LibraryRepair::repair(QList<RecordingItem> indexed)
 {
     m_keptUnlisted.clear();
     m_removed.clear();
-    removeLeftoverScratch();
+    m_setAside = {};
+    removeLeftoverScratch(m_folder);
     takeBackCaptures(indexed);
     const QStringList candidates = adoptionCandidates();
     QList<RecordingItem> recordings = pruneShortDuplicates(onePerFileName(checkFiles(indexed)));
@@ -120,18 +121,16 @@ QString LibraryRepair::pathOf(const QString& name) const
     return QDir(m_folder).filePath(name);
 }
 
-void LibraryRepair::removeLeftoverScratch()
+void LibraryRepair::removeLeftoverScratch(const QString& folder)
 {
-    for (const QString& name : listFolder()) {
-        if (!ScratchFileName::isScratch(name))
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // A file's date says nothing: a clock set back leaves some in the future.
+        if (!ScratchFileName::isScratch(name) || ScratchFileName::isOwn(name))
             continue;
-        const QString path = pathOf(name);
+        const QString path = dir.filePath(name);
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        // One written since this run started is an edit of this run, still going.
-        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (modified < m_scratchCutoff)
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
             QFile::remove(path);
     }
 }
@@ -176,6 +175,47 @@ void LibraryRepair::keepUnlisted(const QString& name, const QString& why)
     sayKeptUnlisted(name, why);
 }
 
+QString LibraryRepair::removedFolder() const
+{
+    return QFileInfo(m_folder).dir().filePath(QStringLiteral("Removed"));
+}
+
+void LibraryRepair::setAsideFile(const QString& name)
+{
+    switch (TrashCan::setAside(pathOf(name), removedFolder())) {
+    case TrashCan::Where::trash:
+        ++m_setAside.trash;
+        break;
+    case TrashCan::Where::folder:
+        ++m_setAside.folder;
+        break;
+    case TrashCan::Where::stayed:
+        ++m_setAside.stayed;
+        break;
+    }
+}
+
+QString LibraryRepair::setAsideMessage() const
+{
+    // "Audio left out of the library: 3 files moved to the Trash, 2 to <folder>, 1 could not be moved"
+    QStringList parts;
+    const auto count = [&parts](int n) {
+        if (!parts.isEmpty())
+            return QString::number(n);
+        return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+    };
+    if (m_setAside.trash > 0)
+        parts.append(count(m_setAside.trash) + QStringLiteral(" moved to the Trash"));
+    if (m_setAside.folder > 0)
+        parts.append(count(m_setAside.folder) + (parts.isEmpty() ? QStringLiteral(" moved to ") : QStringLiteral(" to "))
+                     + removedFolder());
+    if (m_setAside.stayed > 0)
+        parts.append(count(m_setAside.stayed) + QStringLiteral(" could not be moved"));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Audio left out of the library: ") + parts.join(QStringLiteral(", "));
+}
+
 void LibraryRepair::takeBackCaptures(QList<RecordingItem>& list)
 {
     for (const QString& name : listFolder()) {
@@ -188,7 +228,7 @@ void LibraryRepair::takeBackCaptures(QList<RecordingItem>& list)
         if (state.kind != FileState::present || !state.regular)
             continue; // gone meanwhile, or nothing we may judge
         if (state.size < kSmallestCapture) {
-            QFile::remove(pathOf(name));
+            setAsideFile(name);
             continue;
         }
         const QString recovered = moveToRecoveredName(name);
@@ -305,7 +345,7 @@ QList<RecordingItem> LibraryRepair::pruneShortDuplicates(const QList<RecordingIt
                 m_removed.append(item);
                 const qint64 size = FileUtils::fileSize(pathOf(item.fileName));
                 if (size >= 0 && size < kLargestRemovedDuplicate)
-                    QFile::remove(pathOf(item.fileName));
+                    setAsideFile(item.fileName);
             }
         } else {
             const RecordingItem* longest = &group.first();
@@ -353,7 +393,7 @@ void LibraryRepair::adoptOrphans(const QStringList& candidates, QList<RecordingI
         if (state.kind != FileState::present || !state.regular)
             continue;
         if (state.size < kSmallestOrphan) {
-            QFile::remove(path);
+            setAsideFile(name);
             continue;
         }
         const AudioLength length = audioLength(path);
@@ -363,7 +403,7 @@ void LibraryRepair::adoptOrphans(const QStringList& candidates, QList<RecordingI
         }
         // Read through and found not audio, or too short to be a recording.
         if (length.kind == AudioLength::notAudio || !(length.seconds > kShortestOrphan)) {
-            QFile::remove(path);
+            setAsideFile(name);
             continue;
         }
         const double duration = length.seconds;

@@ -12,8 +12,10 @@
 // Brings the entries of the library index in line with the recordings folder:
 // takes back captures an earlier run left unfinished, drops entries whose audio
 // is gone, keeps one entry per file, prunes short duplicates of a title, and
-// adopts or removes MP3 files that no entry describes. It deletes and renames
-// files in the folder by design; a file-system failure skips that file.
+// adopts or sets aside MP3 files that no entry describes. It renames files in
+// the folder by design and deletes none of the user's audio: what it drops
+// goes to the user's trash, else into a "Removed" folder beside the recordings
+// folder. A file-system failure skips that file.
 class LibraryRepair {
 public:
     // Seconds of audio in a file; NaN when it cannot be read as audio.
@@ -29,10 +31,10 @@ public:
     // the repair may run while a recording starts.
     void setCaptureInUse(CaptureInUse inUse) { m_captureInUse = std::move(inUse); }
 
-    // Scratch files of edits (see ScratchFileName) last written before this
-    // moment, in milliseconds since 1970, belong to a run that ended and are
-    // removed; by default the moment this process started.
-    void setScratchCutoff(qint64 msecs) { m_scratchCutoff = msecs; }
+    // Removes the scratch files in `folder` (see ScratchFileName) that this
+    // process is not writing: whatever their date, they belong to a run that
+    // ended before its file was complete.
+    static void removeLeftoverScratch(const QString& folder);
 
     // The repaired list, newest first. Runs once per start; every capture file
     // it meets, but those in use, belongs to a run that ended.
@@ -44,8 +46,19 @@ public:
     // texts are the user's and belong in a side copy before the index is saved.
     const QList<RecordingItem>& removedRecords() const { return m_removed; }
 
+    // Where the audio files the last repair dropped went.
+    struct SetAside {
+        int trash = 0;
+        int folder = 0; // into `removedFolder()`
+        int stayed = 0; // neither could take them: left where they were
+    };
+    const SetAside& setAside() const { return m_setAside; }
+    // "Removed" beside the recordings folder.
+    QString removedFolder() const;
+    // One line for the status, empty when no file was dropped.
+    QString setAsideMessage() const;
+
 private:
-    void removeLeftoverScratch();
     void takeBackCaptures(QList<RecordingItem>& list);
     QStringList adoptionCandidates() const;
     QList<RecordingItem> checkFiles(const QList<RecordingItem>& list);
@@ -67,6 +80,8 @@ private:
     AudioLength audioLength(const QString& path) const;
     // The file stays on disk but gets no entry; said once per load.
     void keepUnlisted(const QString& name, const QString& why);
+    // Drops an audio file: to the trash, else into the removed folder.
+    void setAsideFile(const QString& name);
     Date creationDate(const QString& path) const;
 
     QString m_folder;
@@ -77,5 +92,5 @@ private:
     // on disk unlisted.
     QSet<QString> m_keptUnlisted;
     QList<RecordingItem> m_removed;
-    qint64 m_scratchCutoff;
+    SetAside m_setAside;
 };

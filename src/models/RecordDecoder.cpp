@@ -97,6 +97,9 @@ public:
     QString problem;
     // Set when the title was longer than the library keeps.
     bool titleCut = false;
+    // Set when a value this version does not know (a recording type of a
+    // newer one) was read as none.
+    bool valueUnknown = false;
 
     bool fail(const QString& why)
     {
@@ -341,8 +344,11 @@ public:
             std::optional<QString> raw;
             if (!optionalString(value, name, raw))
                 return false;
-            // A type from a newer version reads as none rather than losing the record.
+            // A type from a newer version reads as none rather than losing the
+            // record; the record's text is kept aside, type and all.
             item.recordingType = raw ? RecordingTypes::fromRawValue(*raw) : std::nullopt;
+            if (raw && !item.recordingType)
+                valueUnknown = true;
             return true;
         }
         case kUnknown:
@@ -409,8 +415,8 @@ std::optional<RecordingItem> RecordDecoder::decode(std::string_view text, QStrin
 {
     if (mended)
         *mended = false;
-    bool titleCut = false;
-    std::optional<RecordingItem> item = decodeWhole(text, text.size() + padding(), false, problem, titleCut);
+    bool altered = false;
+    std::optional<RecordingItem> item = decodeWhole(text, text.size() + padding(), false, problem, altered);
     if (!item) {
         // Again, mending what can be mended: invalid UTF-8 becomes U+FFFD first.
         std::string valid;
@@ -424,20 +430,20 @@ std::optional<RecordingItem> RecordDecoder::decode(std::string_view text, QStrin
             capacity = valid.capacity();
         }
         QString why;
-        item = decodeWhole(source, capacity, true, why, titleCut);
+        item = decodeWhole(source, capacity, true, why, altered);
         if (!item)
             return std::nullopt; // the first reading's problem stands
         problem.clear();
         if (mended)
             *mended = true;
     }
-    if (titleCut && mended)
+    if (altered && mended)
         *mended = true;
     return item;
 }
 
 std::optional<RecordingItem> RecordDecoder::decodeWhole(std::string_view text, size_t capacity, bool lenient,
-                                                        QString& problem, bool& titleCut)
+                                                        QString& problem, bool& altered)
 {
     if (text.size() >= kLargeRecord) {
         // Only a large waveform is read apart: a record large for its text
@@ -456,17 +462,17 @@ std::optional<RecordingItem> RecordDecoder::decodeWhole(std::string_view text, s
             rest.append(text.substr(0, waveform->offset));
             rest.append("[]");
             rest.append(text.substr(waveform->offset + waveform->size));
-            auto item = decodeText(rest, rest.capacity(), lenient, problem, titleCut);
+            auto item = decodeText(rest, rest.capacity(), lenient, problem, altered);
             if (item && bars)
                 item->waveformSamples = std::move(*bars);
             return item;
         }
     }
-    return decodeText(text, capacity, lenient, problem, titleCut);
+    return decodeText(text, capacity, lenient, problem, altered);
 }
 
 std::optional<RecordingItem> RecordDecoder::decodeText(std::string_view text, size_t capacity, bool lenient,
-                                                       QString& problem, bool& titleCut)
+                                                       QString& problem, bool& altered)
 {
     Reader reader(m_parser->segments, lenient);
     auto failed = [&]() -> std::optional<RecordingItem> {
@@ -514,7 +520,7 @@ std::optional<RecordingItem> RecordDecoder::decodeText(std::string_view text, si
     }
     if (lenient)
         seen |= kRequired & ~kIdentity;
-    titleCut = reader.titleCut;
+    altered = reader.titleCut || reader.valueUnknown;
     if ((seen & kRequired) != kRequired) {
         for (unsigned key = 1; key & kRequired; key <<= 1) {
             if (!(seen & key)) {

@@ -38,16 +38,16 @@ public:
     static bool cutTitle(QString& title);
 
     // The record, or nothing with `problem` saying why. `mended` tells that
-    // the record differs from its text (mended or a title cut), whose
-    // original then needs keeping elsewhere.
+    // the record differs from its text (mended, a title cut or a value this
+    // version does not know reset), whose original then needs keeping elsewhere.
     std::optional<RecordingItem> decode(std::string_view text, QString& problem, bool* mended = nullptr);
 
 private:
     // `capacity` counts the readable bytes from the start of `text`.
     std::optional<RecordingItem> decodeWhole(std::string_view text, size_t capacity, bool lenient, QString& problem,
-                                             bool& titleCut);
+                                             bool& altered);
     std::optional<RecordingItem> decodeText(std::string_view text, size_t capacity, bool lenient, QString& problem,
-                                            bool& titleCut);
+                                            bool& altered);
 
     struct Parser;
     std::unique_ptr<Parser> m_parser;

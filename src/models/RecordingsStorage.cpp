@@ -12,6 +12,7 @@
 #include "models/LibraryRepair.h"
 #include "models/RecordingsFolder.h"
 #include "models/RemovedRecords.h"
+#include "models/TrashCan.h"
 #include "models/UuidText.h"
 
 #include <QCoreApplication>
@@ -33,20 +34,6 @@ constexpr int kMaxTitleBytes = 200;
 void say(const QString& line)
 {
     ConsoleLine::print(QStringLiteral("[RecordingsStorage] ") + line);
-}
-
-// Qt's moveToTrash, where it cannot make the home trash, moves the file into
-// "files" of the current folder and reports success; so it is asked only once
-// the home trash is a folder (made here as Qt would make it).
-bool homeTrashIsFolder()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return false;
-    const QString trash = QDir(data).filePath(QStringLiteral("Trash"));
-    if (!QFileInfo(trash).isDir())
-        QDir().mkdir(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
 }
 
 } // namespace
@@ -72,10 +59,16 @@ RecordingsStorage::RecordingsStorage(const QString& applicationSupportFolder, co
     m_storageDirectory = QDir(m_appFolder).filePath(QStringLiteral("Recordings"));
     m_metadataFile = QDir(m_appFolder).filePath(QStringLiteral("recordings.json"));
     QDir().mkpath(m_storageDirectory);
-    m_writer = std::make_unique<IndexWriter>(m_metadataFile, [this](const QString& failure) {
+    m_writer = std::make_unique<IndexWriter>(m_metadataFile, [this](const QString& failure, quint64 written) {
         if (!failure.isEmpty())
             say(QStringLiteral("could not save the library index: ") + failure);
-        Q_EMIT saveFinished(failure);
+        {
+            std::lock_guard lock(m_lastWriteMutex);
+            m_lastWrite.failure = failure;
+            if (failure.isEmpty())
+                m_lastWrite.written = written;
+        }
+        Q_EMIT saveFinished(failure, written);
     });
 }
 
@@ -176,6 +169,8 @@ QByteArray RecordingsStorage::encodeIndex(const QList<RecordingItem>& recordings
 
 RecordingsStorage::Loaded RecordingsStorage::loadLibrary()
 {
+    // Scratch files of index writes and side copies a kill cut short.
+    LibraryRepair::removeLeftoverScratch(m_appFolder);
     IndexReading index = IndexReading::read(m_metadataFile);
     Loaded loaded;
     loaded.messages = index.messages;
@@ -209,6 +204,10 @@ RecordingsStorage::Loaded RecordingsStorage::loadLibrary()
     LibraryRepair repair(m_storageDirectory);
     repair.setCaptureInUse([this](const QString& name) { return isOwnCapture(name); });
     loaded.recordings = repair.repair(std::move(index.records));
+    if (const QString setAside = repair.setAsideMessage(); !setAside.isEmpty()) {
+        say(setAside);
+        loaded.messages.append(setAside);
+    }
     if (!index.mayReplace)
         return loaded;
     // The user's text of every record left out or changed goes to a side copy
@@ -228,9 +227,15 @@ QList<RecordingItem> RecordingsStorage::loadRecordings()
     return std::move(loaded.recordings);
 }
 
-void RecordingsStorage::save(const QList<RecordingItem>& recordings)
+quint64 RecordingsStorage::save(const QList<RecordingItem>& recordings)
 {
-    m_writer->submit(recordings);
+    return m_latestSave = m_writer->submit(recordings);
+}
+
+RecordingsStorage::WriteOutcome RecordingsStorage::lastWrite() const
+{
+    std::lock_guard lock(m_lastWriteMutex);
+    return m_lastWrite;
 }
 
 bool RecordingsStorage::waitForSaves(std::chrono::milliseconds limit)
@@ -256,7 +261,7 @@ bool RecordingsStorage::discardFile(const QString& path)
     // itself) is never a recording's file: the trash would take it whole.
     if (QFileInfo(path).isDir())
         return false;
-    if (homeTrashIsFolder() && QFile::moveToTrash(path))
+    if (TrashCan::moveToTrash(path))
         return true;
     // No trash on this machine (or none for this file system): gone, as
     // before there was a trash.

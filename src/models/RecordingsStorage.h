@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,10 @@ public:
     //   title cut, is first written to a "recordings.json.removed-<UTC time>"
     //   copy (see RemovedRecords); when that copy cannot be written the index
     //   is not rewritten;
-    // - scratch files of edits from a run that ended are removed;
+    // - audio files the repair drops go to the trash, else into a "Removed"
+    //   folder beside the index (a status message says how many went where);
+    // - scratch files of edits, index writes and side copies that this
+    //   process is not writing are removed, whatever their date;
     // - a repeated id gets a fresh one, so both records and their transcripts stay;
     // - when the recordings folder cannot be read, or holds none of the indexed
     //   recordings, nothing in it is touched and the index is not rewritten:
@@ -79,7 +83,17 @@ public:
     // Hands a snapshot of the library to the writer thread and returns at
     // once; a newer snapshot replaces one still waiting. Repeated ids and file
     // names are left out (the first stays). Each write ends in `saveFinished`.
-    void save(const QList<RecordingItem>& recordings);
+    // Returns the snapshot's number, rising with each save.
+    quint64 save(const QList<RecordingItem>& recordings);
+    // The number of the latest snapshot handed in (by `save` or `deleteItem`).
+    quint64 latestSave() const { return m_latestSave; }
+    struct WriteOutcome {
+        quint64 written = 0; // the newest snapshot on disk; 0 before the first
+        QString failure;     // why the latest write failed; empty when it did not
+    };
+    // Known on any thread as soon as the write ends, before `saveFinished` is
+    // delivered.
+    WriteOutcome lastWrite() const;
     // Waits until every save handed in is on disk (or failed); false when
     // `limit` passed first.
     bool waitForSaves(std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -100,8 +114,9 @@ public:
 
 Q_SIGNALS:
     // After each write of the index, from the writer's thread: empty when it
-    // was written, else why the previous index was left in place.
-    void saveFinished(const QString& failure);
+    // was written, else why the previous index was left in place. `written`
+    // is the number of the snapshot written, which holds every earlier one.
+    void saveFinished(const QString& failure, quint64 written);
 
 private:
     bool isOwnCapture(const QString& name) const;
@@ -113,6 +128,9 @@ private:
     QString m_metadataFile;
     QString m_downloadsFolder;
     std::unique_ptr<IndexWriter> m_writer;
+    std::atomic<quint64> m_latestSave{0};
+    mutable std::mutex m_lastWriteMutex;
+    WriteOutcome m_lastWrite;
     // Capture names handed out by this process; a load may run on another thread.
     mutable std::mutex m_ownCapturesMutex;
     mutable QSet<QString> m_ownCaptures;

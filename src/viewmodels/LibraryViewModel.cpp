@@ -1,5 +1,6 @@
 #include "viewmodels/LibraryViewModel.h"
 
+#include "common/ConsoleLine.h"
 #include "common/Error.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryLoader.h"
@@ -87,24 +88,31 @@ void LibraryViewModel::whenLoaded(std::function<void()> work)
         m_afterLoad.append(std::move(work));
 }
 
-void LibraryViewModel::save()
+void LibraryViewModel::save(const QString& change)
 {
     // Before the load the list is not the library: saving it would replace
     // the index with nothing.
-    if (m_isLibraryLoaded)
-        m_storage.save(m_recordings);
+    if (!m_isLibraryLoaded)
+        return;
+    const quint64 order = m_storage.save(m_recordings);
+    if (!change.isEmpty())
+        m_unsavedChanges.insert(order, change);
 }
 
-void LibraryViewModel::writeFinished(const QString& failure)
+void LibraryViewModel::writeFinished(const QString& failure, quint64 written)
 {
     if (failure.isEmpty()) {
-        m_writeFailing = false;
+        // That snapshot holds every change handed in before it.
+        m_unsavedChanges.erase(m_unsavedChanges.begin(), m_unsavedChanges.upperBound(written));
         return;
     }
-    // The library stays as it is in memory; the next change tries again.
-    if (!m_writeFailing)
-        m_status.show(QStringLiteral("Could not save the library: ") + failure);
-    m_writeFailing = true;
+    // Each failure is said: the library stays as it is in memory, and the
+    // next change (or the quit) writes all of it again.
+    const qsizetype waiting = m_unsavedChanges.size();
+    const QString count = waiting == 1 ? QStringLiteral(" (1 change not saved)")
+        : waiting > 1                  ? QStringLiteral(" (%1 changes not saved)").arg(waiting)
+                                       : QString();
+    m_status.show(QStringLiteral("Could not save the library") + count + QStringLiteral(": ") + failure);
 }
 
 bool LibraryViewModel::waitForLibrarySaves(std::chrono::milliseconds limit)
@@ -115,12 +123,36 @@ bool LibraryViewModel::waitForLibrarySaves(std::chrono::milliseconds limit)
     // waits for it. Not loaded in time, the captures stay for the next start.
     if (!awaitLibrary(limit))
         return false;
-    const auto left = std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(0));
+    const auto left = [&] {
+        return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(0));
+    };
     // A library whose last write failed gets one more try before the app
     // goes: the folder may be writable again by now.
-    if (m_writeFailing)
-        save();
-    return m_storage.waitForSaves(left);
+    if (!m_storage.waitForSaves(left()))
+        return false;
+    // Asked again at the same quit (the delegate, then main), with nothing new: said already.
+    if (m_quitReportedAt && *m_quitReportedAt == m_storage.latestSave())
+        return true;
+    if (!m_storage.lastWrite().failure.isEmpty()) {
+        save({});
+        if (!m_storage.waitForSaves(left()))
+            return false;
+    }
+    const RecordingsStorage::WriteOutcome outcome = m_storage.lastWrite();
+    if (outcome.failure.isEmpty())
+        return true;
+    // Said to whoever started the app from a terminal: the window may be gone.
+    QStringList lost;
+    for (auto change = m_unsavedChanges.upperBound(outcome.written); change != m_unsavedChanges.end(); ++change) {
+        if (!lost.contains(change.value()))
+            lost.append(change.value());
+    }
+    m_quitReportedAt = m_storage.latestSave();
+    ConsoleLine::printError(QStringLiteral("Nimbrel: could not save the library index %1: %2. Not saved: %3.")
+                                .arg(m_storage.metadataFile(), outcome.failure,
+                                     lost.isEmpty() ? QStringLiteral("what the library repaired as it loaded")
+                                                    : lost.join(QStringLiteral("; "))));
+    return true;
 }
 
 std::optional<RecordingItem> LibraryViewModel::item(const QUuid& id) const
@@ -140,6 +172,7 @@ bool LibraryViewModel::updateItem(const QUuid& id, const std::function<void(Reco
         return false;
     change(*found);
     const RecordingItem updated = *found;
+    const QString what = QStringLiteral("changes to \"%1\"").arg(updated.title);
     Q_EMIT recordingsChanged();
     Q_EMIT filteredRecordingsChanged();
     if (m_selectedRecording && m_selectedRecording->id == id) {
@@ -147,7 +180,7 @@ bool LibraryViewModel::updateItem(const QUuid& id, const std::function<void(Reco
         if (afterSelection)
             afterSelection();
     }
-    save();
+    save(what);
     return true;
 }
 
@@ -158,7 +191,7 @@ RecordingItem LibraryViewModel::fileNewRecording(RecordingItem item)
     recordings.removeIf([&](const RecordingItem& other) { return other.fileName == item.fileName; });
     recordings.prepend(item);
     setRecordings(recordings);
-    save();
+    save(QStringLiteral("the new recording \"%1\"").arg(item.title));
     selectRecording(item);
     return item;
 }
@@ -276,6 +309,7 @@ void LibraryViewModel::deleteRecording(const RecordingItem& item)
     // older copy without the enhanced file).
     const RecordingItem current = this->item(item.id).value_or(item);
     const bool trashed = m_storage.deleteItem(current, m_recordings);
+    m_unsavedChanges.insert(m_storage.latestSave(), QStringLiteral("the removal of \"%1\"").arg(current.title));
     Q_EMIT recordingsChanged();
     Q_EMIT filteredRecordingsChanged();
     if (!m_selectedRecording && !m_recordings.isEmpty())

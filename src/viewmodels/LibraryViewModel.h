@@ -7,6 +7,7 @@
 #include "viewmodels/LibrarySearch.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -65,9 +66,9 @@ public:
     void whenLoaded(std::function<void()> work);
     // Waits until every save of the library is on disk (at quit, and before a
     // second instance may take over), trying once more when the last write
-    // failed; false when `limit` passed first. A load still running is waited
-    // for first, within the same limit, and the recordings stopped meanwhile
-    // are filed.
+    // failed, and says on standard error what could not be saved; false when
+    // `limit` passed first. A load still running is waited for first, within
+    // the same limit, and the recordings stopped meanwhile are filed.
     bool waitForLibrarySaves(std::chrono::milliseconds limit);
 
     const QList<RecordingItem>& recordings() const { return m_recordings; }
@@ -129,9 +130,10 @@ Q_SIGNALS:
 private:
     void setRecordings(const QList<RecordingItem>& recordings);
     void applyLoadedLibrary(QList<RecordingItem> loaded, const QStringList& messages);
-    // Hands the library to the writer; nothing before it is loaded.
-    void save();
-    void writeFinished(const QString& failure);
+    // Hands the library to the writer; nothing before it is loaded. `change`
+    // says what is new in it, should it never reach the disk.
+    void save(const QString& change);
+    void writeFinished(const QString& failure, quint64 written);
     // Works out ahead, on a worker, what the first searches would read every transcript for.
     void prepareSearch();
     // Who changed the selection: the user (or the start), who is done with
@@ -161,8 +163,11 @@ private:
     bool m_isRenamingActive = false;
     DetailViewTab m_activeDetailTab = DetailViewTab::waveform;
     bool m_isPlayingEnhanced = false;
-    // A failing write of the library is reported once, until one succeeds.
-    bool m_writeFailing = false;
+    // What each snapshot handed to the writer changed, by its number, until
+    // a write of it (or of a later one) succeeds.
+    QMap<quint64, QString> m_unsavedChanges;
+    // The latest snapshot when a quit said what it could not save.
+    std::optional<quint64> m_quitReportedAt;
     std::unique_ptr<LibraryLoader> m_loader;
     bool m_isLibraryLoaded = false;
     // What waits for the library: recordings stopped before it was loaded.

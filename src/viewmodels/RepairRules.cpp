@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
 constexpr float flatRange = 0.25f;
 constexpr float flatVariance = 0.02f;
+constexpr double durationTolerance = 1.0; // seconds
 
 // Texts only the older recap format holds; the last one spans a line break.
 const std::array<QString, 3>& olderRecapMarkers()
@@ -61,6 +63,11 @@ std::optional<QString> cleanedOlderRecap(const std::optional<QString>& summary)
     if (cleaned == *summary)
         return std::nullopt;
     return cleaned;
+}
+
+bool durationDisagrees(double indexed, double measured)
+{
+    return std::isfinite(measured) && std::isfinite(indexed) && std::abs(measured - indexed) > durationTolerance;
 }
 
 } // namespace RepairRules

@@ -27,4 +27,9 @@ bool isPlaceholderTranscript(const std::optional<QList<TranscriptSegment>>& segm
 // that format's markers or when cleaning changes nothing.
 std::optional<QString> cleanedOlderRecap(const std::optional<QString>& summary);
 
+// The file's measured length is finite and differs from the indexed one by
+// more than a second: the file changed behind the index (an edit killed
+// between replacing the audio and saving the index).
+bool durationDisagrees(double indexed, double measured);
+
 } // namespace RepairRules

@@ -66,6 +66,17 @@ void StartupRepair::start()
         ConsoleLine::print(QStringLiteral("Repaired and enhanced waveform for ") + visited.title + QStringLiteral(" with ")
             + QString::number(bars.size()) + QStringLiteral(" dynamic bars."));
     };
+    handlers.duration = [this](const RecordingItem& visited, double seconds) {
+        // Skipped when an edit changed the recording's file or length meanwhile.
+        const std::optional<RecordingItem> current = m_library.item(visited.id);
+        if (!current || current->fileName != visited.fileName || current->duration != visited.duration)
+            return;
+        m_library.updateItem(visited.id, [seconds](RecordingItem& entry) { entry.duration = seconds; });
+        ConsoleLine::print(QStringLiteral("Corrected the length of %1 from %2 to %3 seconds.")
+                               .arg(ConsoleLine::escaped(visited.title))
+                               .arg(visited.duration, 0, 'f', 1)
+                               .arg(seconds, 0, 'f', 1));
+    };
     handlers.finished = [this] {
         m_worker.reset(); // its thread has nothing left to do
         Q_EMIT finished();

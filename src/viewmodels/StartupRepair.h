@@ -10,9 +10,10 @@ class RecordingsStorage;
 class StartupRepairWorker;
 class TranscriptionService;
 
-// The start-up pass over recordings left by earlier versions: placeholder
-// transcripts are transcribed again, recaps of an older format cleaned and
-// missing waveforms read back from the audio files. Runs once, on a worker,
+// The start-up pass over recordings left by earlier versions or cut short:
+// placeholder transcripts are transcribed again, recaps of an older format
+// cleaned, lengths the audio files disagree with corrected and missing
+// waveforms read back from the audio files. Runs once, on a worker,
 // after the library has arrived; findings are applied by id to whatever the
 // library holds by then. Main thread only.
 class StartupRepair : public QObject {

@@ -1,10 +1,12 @@
 #include "viewmodels/StartupRepairWorker.h"
 
 #include "common/SerialQueue.h"
+#include "platform/media/Mp3Decoder.h"
 #include "viewmodels/RepairRules.h"
 #include "viewmodels/WaveformExtractor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 StartupRepairWorker::StartupRepairWorker(QObject* receiver, Handlers handlers)
@@ -62,6 +64,21 @@ void StartupRepairWorker::run(const QList<RecordingItem>& recordings, const QStr
         deliver([handler = m_handlers.placeholderTranscripts, placeholders] { handler(placeholders); });
 
     const QDir folder(storageDirectory);
+    // The cheap estimate first: a whole scan of every file at every start
+    // would grow with the library.
+    for (const RecordingItem& item : recordings) {
+        if (m_cancelled->load())
+            return;
+        const QString path = folder.filePath(item.fileName);
+        // Opening a FIFO put in a recording's place would wait for a writer.
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (!RepairRules::durationDisagrees(item.duration, Mp3Decoder::estimatedDurationOf(path)))
+            continue;
+        const double seconds = Mp3Decoder::durationOf(path);
+        if (RepairRules::durationDisagrees(item.duration, seconds))
+            deliver([handler = m_handlers.duration, item, seconds] { handler(item, seconds); });
+    }
     for (const RecordingItem& item : flatWaveforms) {
         const std::optional<QList<float>> bars = WaveformExtractor::extract(
             folder.filePath(item.fileName), RepairRules::barsPerWaveform, m_cancelled.get());

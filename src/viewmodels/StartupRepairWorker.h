@@ -14,7 +14,8 @@ class SerialQueue;
 
 // Looks over a copy of the library on a worker thread of its own, one
 // recording at a time: placeholder transcripts, recaps of an older format,
-// and waveforms to read back from the audio files. Each finding reaches its
+// lengths that disagree with the audio files, and waveforms to read back
+// from them. Each finding reaches its
 // handler on the receiver's thread, with the copy it was found in, so the
 // receiver applies it by id to whatever the library holds by then.
 class StartupRepairWorker {
@@ -24,6 +25,8 @@ public:
         std::function<void(const QList<RecordingItem>& visited)> placeholderTranscripts;
         std::function<void(const RecordingItem& visited, const QString& cleanedSummary)> olderRecap;
         std::function<void(const RecordingItem& visited, const QList<float>& bars)> waveform;
+        // The file's length, read whole, where it differs from the index's.
+        std::function<void(const RecordingItem& visited, double seconds)> duration;
         std::function<void()> finished;
     };
 

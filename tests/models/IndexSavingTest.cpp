@@ -6,11 +6,15 @@
 #include "support/TestFiles.h"
 #include "support/WithoutFilePrivileges.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +124,73 @@ TEST(IndexSaving, AFailedWriteKeepsThePreviousIndexAndSaysWhy)
     ASSERT_EQ(log.failures.size(), 2);
     EXPECT_TRUE(log.failures[0].isEmpty());
     EXPECT_TRUE(log.failures[1].contains(QStringLiteral("Permission denied"))) << log.failures[1].toStdString();
+}
+
+TEST(IndexSaving, ALinkInTheIndexPlaceIsReplacedAndItsTargetNeverWritten)
+{
+    struct Case {
+        const char* name;
+        const char* target; // relative to the app folder; "<outside>/..." for a folder beside the library
+        bool targetExists;
+        bool refused;
+    } cases[] = {
+        {"a file beside the index", "kept.json", true, false},
+        {"a file in the recordings folder", "Recordings/notes.json", true, false},
+        {"nothing, inside the folder", "gone.json", false, false},
+        {"a file outside the library folder", "<outside>/mine.json", true, true},
+        {"a relative path that climbs out", "../mine-too.json", true, true},
+        {"a link inside that leads outside", "hop.json", true, true},
+        {"nothing, outside the folder", "<outside>/gone.json", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir support;
+        QTemporaryDir outside;
+        QTemporaryDir downloads;
+        RecordingsStorage storage(support.path(), downloads.path());
+        WriteLog log;
+        record(storage, log);
+        const QDir appFolder = QFileInfo(storage.metadataFile()).dir();
+        QString target = QString::fromUtf8(c.target);
+        if (target.startsWith(QLatin1String("<outside>/")))
+            target = outside.filePath(target.mid(10));
+        const QString targetPath = QDir::cleanPath(appFolder.absoluteFilePath(target));
+        const QByteArray userBytes = "the user's own file\n";
+        if (c.targetExists && target == QLatin1String("hop.json")) {
+            TestFiles::writeFile(outside.filePath(QStringLiteral("far.json")), userBytes);
+            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("far.json")), targetPath));
+        } else if (c.targetExists) {
+            TestFiles::writeFile(targetPath, userBytes);
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(storage.metadataFile()).constData()),
+                  0);
+
+        const QList<RecordingItem> items = library(2, QStringLiteral("Saved"));
+        storage.save(items);
+        ASSERT_TRUE(storage.waitForSaves());
+
+        const QFileInfo index(storage.metadataFile());
+        std::lock_guard lock(log.mutex);
+        ASSERT_EQ(log.failures.size(), 1);
+        if (c.refused) {
+            EXPECT_TRUE(index.isSymLink());
+            EXPECT_TRUE(log.failures[0].contains(QStringLiteral("outside the library folder")))
+                << log.failures[0].toStdString();
+        } else {
+            EXPECT_FALSE(index.isSymLink());
+            EXPECT_EQ(RecordingsStorage::decodeIndex(readFile(storage.metadataFile())), items);
+            EXPECT_EQ(log.failures[0], QString());
+        }
+        const QString written = target == QLatin1String("hop.json") ? outside.filePath(QStringLiteral("far.json"))
+                                                                     : targetPath;
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(written), userBytes);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(written));
+        }
+        EXPECT_EQ(appFolder.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("_temp_")), QStringList{})
+            << "no scratch file left";
+        if (target.startsWith(QLatin1String("../")))
+            QFile::remove(targetPath);
+    }
 }

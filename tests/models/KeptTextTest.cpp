@@ -5,21 +5,30 @@
 
 #include "common/ScratchFileName.h"
 #include "models/IndexCodec.h"
+#include "models/IndexFile.h"
+#include "models/IndexWriter.h"
 #include "models/RecordingsStorage.h"
 #include "support/TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 using TestFiles::readFile;
@@ -262,24 +271,45 @@ TEST_F(KeptText, RecordsMendedAsTheyLoadKeepTheirOriginalBesideTheIndex)
     EXPECT_EQ(sideCopies(), copies);
 }
 
-TEST_F(KeptText, OnlyOurScratchFilesOlderThanThisRunAreRemoved)
+TEST_F(KeptText, ScratchFilesOfEndedRunsAreRemovedWhateverTheirDate)
 {
-    const QString merge = ScratchFileName::make(ScratchFileName::Kind::merge);
-    const QString trim = ScratchFileName::make(ScratchFileName::Kind::trim);
-    const QString enhancement = ScratchFileName::make(ScratchFileName::Kind::enhancement);
-    const QString current = ScratchFileName::make(ScratchFileName::Kind::merge);
-    const QStringList notOurs = {QStringLiteral(".merge_temp_notes.mp3"), QStringLiteral(".trim_temp_x.mp3.keep"),
-                                 QStringLiteral(".merge_temp_0b7a3a64-0f5c-4b4e-9b0d-1e2f3a4b5c6d.mp3")};
-    for (const QString& name : QStringList{merge, trim, enhancement, current} + notOurs) {
-        writeFile(library(name), QByteArray(20000, 'x'));
-        if (name == current)
-            continue; // written during this run: an edit still going
-        const qint64 earlier = ScratchFileName::runStartedMSecs() / 1000 - 60;
-        const utimbuf times{earlier, earlier};
-        ASSERT_EQ(::utime(QFile::encodeName(library(name)).constData(), &times), 0);
+    // Names another run made: ours in form, not this process's.
+    const auto endedRun = [](const char* prefix, const char* extension) {
+        return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+            + QLatin1String(extension);
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // A clock set back, or a file copied from elsewhere, dates one in the future.
+    const qint64 dates[] = {now - 365 * 86400, now - 60, now, now + 3600, now + 365 * 86400};
+    QStringList inLibrary;
+    QStringList inAppFolder;
+    for (const qint64 date : dates) {
+        const QStringList audio = {endedRun(".merge_temp_", ".mp3"), endedRun(".trim_temp_", ".mp3"),
+                                   endedRun(".enh_temp_", ".mp3")};
+        const QStringList texts = {endedRun(".index_temp_", ".json"), endedRun(".aside_temp_", ".json")};
+        for (const QString& name : audio)
+            writeFile(library(name), QByteArray(20000, 'x'));
+        for (const QString& name : texts)
+            writeFile(appFolder().filePath(name), "[{\"id\":");
+        for (const QString& path : QStringList{library(audio[0]), library(audio[1]), library(audio[2]),
+                                               appFolder().filePath(texts[0]), appFolder().filePath(texts[1])}) {
+            const utimbuf times{date, date};
+            ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+        }
+        inLibrary += audio;
+        inAppFolder += texts;
     }
-    for (const QString& name : {merge, trim, enhancement, current})
+    for (const QString& name : inLibrary + inAppFolder)
         EXPECT_TRUE(ScratchFileName::isScratch(name)) << name.toStdString();
+    // Being written by this process: an edit still going.
+    const QString current = ScratchFileName::make(ScratchFileName::Kind::merge);
+    writeFile(library(current), QByteArray(20000, 'x'));
+    const QStringList notOurs = {QStringLiteral(".merge_temp_notes.mp3"), QStringLiteral(".trim_temp_x.mp3.keep"),
+                                 QStringLiteral(".merge_temp_0b7a3a64-0f5c-4b4e-9b0d-1e2f3a4b5c6d.mp3"),
+                                 QStringLiteral(".index_temp_0B7A3A64-0F5C-4B4E-9B0D-1E2F3A4B5C6D.mp3"),
+                                 QStringLiteral(".merge_temp_0B7A3A64-0F5C-4B4E-9B0D-1E2F3A4B5C6D.json")};
+    for (const QString& name : notOurs)
+        writeFile(library(name), QByteArray(20000, 'x'));
 
     const RecordingsStorage::Loaded loaded = load();
     EXPECT_TRUE(loaded.recordings.isEmpty());
@@ -287,4 +317,76 @@ TEST_F(KeptText, OnlyOurScratchFilesOlderThanThisRunAreRemoved)
     QStringList expected = notOurs + QStringList{current};
     expected.sort();
     EXPECT_EQ(left, expected);
+    EXPECT_EQ(appFolder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("recordings.json")});
+}
+
+TEST_F(KeptText, ATypeThisVersionDoesNotKnowIsKeptBesideTheIndexBeforeItIsReset)
+{
+    Mp3Fixture::writeTone(library(QStringLiteral("A_1700000000.mp3")), 2);
+    const QByteArray original = R"({"id":"6F1C2A4E-9B1D-4C55-8E21-0A6B3D9F7C10","title":"Pod","fileName":"A_1700000000.mp3",)"
+                                R"("createdAt":1,"duration":2,"fileSizeBytes":3,"waveformSamples":[0.5],)"
+                                R"("recordingType":"podcastEpisode"})";
+    writeFile(m_storage->metadataFile(), "[" + original + "]");
+
+    const RecordingsStorage::Loaded loaded = load();
+    ASSERT_EQ(loaded.recordings.size(), 1);
+    EXPECT_EQ(loaded.recordings.first().title, QStringLiteral("Pod"));
+    EXPECT_FALSE(loaded.recordings.first().recordingType);
+    const QStringList copies = sideCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(appFolder().filePath(copies.first())), "[" + original + "]");
+    EXPECT_EQ(messagesNaming(loaded.messages, copies.first()), 1);
+    load();
+    EXPECT_EQ(sideCopies(), copies) << "kept once";
+}
+
+TEST_F(KeptText, AWriteKilledHalfwayLeavesOnlyAScratchFileTheNextStartRemoves)
+{
+    Mp3Fixture::writeTone(library(QStringLiteral("A_1700000000.mp3")), 2);
+    RecordingItem item;
+    item.id = QUuid::createUuid();
+    item.title = QStringLiteral("Kept");
+    item.fileName = QStringLiteral("A_1700000000.mp3");
+    item.createdAt = Date::fromUnixSeconds(1700000000);
+    item.duration = 2;
+    item.transcript = QString(300000, QLatin1Char('w'));
+    const QByteArray index = RecordingsStorage::encodeIndex({item});
+
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"a side copy", [&] { IndexFile::writeAside(m_storage->metadataFile(), index, QStringLiteral("removed")); }},
+        {"the index", [&] { IndexWriter::write(m_storage->metadataFile(), {item, item}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_storage->metadataFile(), index);
+        // A child killed by the kernel once it has written 64 KB: the write
+        // never finishes, as in a crash or a kill.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{64 * 1024, 64 * 1024};
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            c.write();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+        const QStringList files = appFolder().entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^\\.(aside|index)_temp_.*\\.json$"))).size(), 1)
+            << files.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(sideCopies().isEmpty()) << "no short copy under a whole one's name";
+        EXPECT_EQ(readFile(m_storage->metadataFile()), index);
+
+        const RecordingsStorage::Loaded loaded = load();
+        ASSERT_EQ(loaded.recordings.size(), 1);
+        EXPECT_EQ(loaded.recordings.first().transcript, item.transcript);
+        EXPECT_EQ(appFolder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("recordings.json")});
+    }
 }

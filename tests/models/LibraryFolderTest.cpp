@@ -7,6 +7,7 @@
 #include "models/RecordingsStorage.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
+#include "support/UserTrash.h"
 #include "support/WithoutFilePrivileges.h"
 
 #include <QDir>
@@ -194,13 +195,19 @@ TEST_F(LibraryFolder, SituationsTheAppCannotReadLeaveEveryFileAsItWas)
             EXPECT_FALSE(QFileInfo::exists(elsewhere));
             EXPECT_EQ(loaded.recordings, m_indexed);
         }
+        const bool readOnly = QString::fromLatin1(c.name) == QLatin1String("a read-only folder");
+        // Where the folder could be read, the junk file is dropped and that is said last.
+        QStringList junkLine;
+        if (!c.folderUnreadable)
+            junkLine.append(readOnly ? QStringLiteral("Audio left out of the library: 1 file could not be moved")
+                                     : QStringLiteral("Audio left out of the library: 1 file moved to the Trash"));
+        ASSERT_EQ(loaded.messages.size(), (c.message ? 1 : 0) + junkLine.size())
+            << loaded.messages.join(QLatin1Char('|')).toStdString();
         if (c.message) {
-            ASSERT_EQ(loaded.messages.size(), 1) << loaded.messages.join(QLatin1Char('|')).toStdString();
             EXPECT_TRUE(loaded.messages.first().startsWith(QLatin1String(c.message)))
                 << loaded.messages.first().toStdString();
-        } else {
-            EXPECT_TRUE(loaded.messages.isEmpty()) << loaded.messages.join(QLatin1Char('|')).toStdString();
         }
+        EXPECT_EQ(loaded.messages.mid(c.message ? 1 : 0), junkLine);
         if (c.restore)
             c.restore(folder, m_storage->metadataFile());
         user.reset();
@@ -208,8 +215,11 @@ TEST_F(LibraryFolder, SituationsTheAppCannotReadLeaveEveryFileAsItWas)
         // Every audio file is as it was; the junk file goes only where the
         // folder could be written and the library was repaired.
         QMap<QString, QByteArray> expected = audio;
-        if (!c.folderUnreadable && QString::fromLatin1(c.name) != QLatin1String("a read-only folder"))
+        if (!c.folderUnreadable && !readOnly) {
             expected.remove(QStringLiteral("Junk_1700000000.mp3"));
+            EXPECT_EQ(readFile(UserTrash::trashedCopyOf(QDir(folder).filePath(QStringLiteral("Junk_1700000000.mp3")))),
+                      audio.value(QStringLiteral("Junk_1700000000.mp3")));
+        }
         EXPECT_EQ(snapshot(folder), expected);
 
         if (!c.folderUnreadable) {
@@ -273,9 +283,9 @@ TEST_F(LibraryFolder, OneBadRecordAmongAHundredIsKeptAsideAndTheOthersLoad)
         QDir(appFolder()).entryList({QStringLiteral("recordings.json.corrupt-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(QDir(appFolder()).filePath(aside.first())), "[" + bad + "]");
-    ASSERT_EQ(loaded.messages.size(), 1);
-    EXPECT_EQ(loaded.messages.first(), QStringLiteral("1 recording in the library cannot be read; it was kept in ")
-                                           + aside.first());
+    EXPECT_EQ(loaded.messages,
+              (QStringList{QStringLiteral("1 recording in the library cannot be read; it was kept in ") + aside.first(),
+                           QStringLiteral("Audio left out of the library: 1 file moved to the Trash")}));
 
     // The next load finds nothing to set aside.
     const RecordingsStorage::Loaded again = m_storage->loadLibrary();

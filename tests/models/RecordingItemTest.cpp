@@ -88,7 +88,7 @@ TEST(RecordingItem, DecodingTable)
         "createdAt":1.5,"duration":2,"fileSizeBytes":10,"waveformSamples":[0.5])";
     // A type this version does not know (a newer version's) reads as none,
     // so its recording is never lost; a value of the wrong kind is mended to
-    // its default, and the record's original goes to a side copy.
+    // its default. Either way the record's original goes to a side copy.
     struct Case {
         const char* tail;
         bool asWritten;
@@ -97,8 +97,8 @@ TEST(RecordingItem, DecodingTable)
         {R"(,"unknownKey":{"x":1}})", true},
         {R"(,"summary":null,"transcript":null})", true},
         {R"(,"recordingType":"quickNote"})", true},
-        {R"(,"recordingType":"standup"})", true},
-        {R"(,"recordingType":"Meeting"})", true},
+        {R"(,"recordingType":"standup"})", false},
+        {R"(,"recordingType":"Meeting"})", false},
         {R"(,"recordingType":3})", false},
         {R"(,"transcriptSegments":[{"id":"6F1C2A4E-9B1D-4C55-8E21-0A6B3D9F7C11","start":0,"end":1}]})", false},
         {R"(,"summaryCreatedAt":"yesterday"})", false},

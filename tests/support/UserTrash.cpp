@@ -19,7 +19,7 @@ QString trashedCopyOf(const QString& originalPath)
     const QDir trash(folder());
     const QByteArray wanted = "Path=" + QUrl::toPercentEncoding(QFileInfo(originalPath).absoluteFilePath(), "/");
     const QStringList infos = QDir(trash.filePath(QStringLiteral("info")))
-                                  .entryList({QStringLiteral("*.trashinfo")}, QDir::Files);
+                                  .entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
     for (const QString& info : infos) {
         QFile file(trash.filePath(QStringLiteral("info/") + info));
         if (!file.open(QIODevice::ReadOnly))

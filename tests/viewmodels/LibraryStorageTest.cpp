@@ -1,6 +1,6 @@
-// What the library's storage reports reaches the status line: a save that
-// fails (once, while the library stays as it is in memory) and what a load
-// set aside or left alone.
+// What the library's storage reports reaches the status line: every save that
+// fails (while the library stays as it is in memory) and what a load set
+// aside or left alone.
 
 #include "ViewModelFixture.h"
 
@@ -42,7 +42,7 @@ protected:
 
 } // namespace
 
-TEST_F(LibraryStorage, AFailingSaveIsShownOnceAndTheLibraryStaysInMemory)
+TEST_F(LibraryStorage, EveryFailingSaveIsShownAndTheNextChangeSavesThemAll)
 {
     // The storage's writer thread starts under an ordinary user's permissions.
     WithoutFilePrivileges user;
@@ -56,32 +56,80 @@ TEST_F(LibraryStorage, AFailingSaveIsShownOnceAndTheLibraryStaysInMemory)
     ASSERT_TRUE(m_storage->waitForSaves()); // the load's own save
     settle();
     recordMessages();
-    const QString failure = QStringLiteral("Could not save the library: Permission denied");
+    const auto failure = [](const char* count) {
+        return QStringLiteral("Could not save the library (%1 not saved): Permission denied").arg(QLatin1String(count));
+    };
 
     ::chmod(QFile::encodeName(appFolder()), 0555);
     renameAndWrite(first, QStringLiteral("Board meeting"));
     ASSERT_TRUE(waitFor([&] { return !m_vm->status().exportMessage(); }));
     renameAndWrite(second, QStringLiteral("Standup"));
     renameAndWrite(first, QStringLiteral("Board meeting, again"));
-    EXPECT_EQ(m_messages, QStringList{failure});
+    EXPECT_EQ(m_messages, (QStringList{failure("1 change"), failure("2 changes"), failure("3 changes")}));
     EXPECT_EQ(m_vm->library().recordings().at(0).title, QStringLiteral("Board meeting, again"));
     EXPECT_EQ(m_vm->library().recordings().at(1).title, QStringLiteral("Standup"));
     EXPECT_EQ(savedLibrary().at(0).title, QStringLiteral("First")) << "the previous index stays";
 
-    // Writable again by the time the app quits: what is in memory is written then.
+    // Writable again: the next change writes the three before it too.
     ::chmod(QFile::encodeName(appFolder()), 0755);
-    ASSERT_TRUE(m_vm->library().waitForLibrarySaves(std::chrono::seconds(10)));
+    m_vm->library().updateRecordingType(second, RecordingType::lecture);
+    ASSERT_TRUE(m_storage->waitForSaves());
+    settle();
     EXPECT_EQ(savedLibrary(), m_vm->library().recordings());
     EXPECT_EQ(savedLibrary().at(0).title, QStringLiteral("Board meeting, again"));
-    settle();
-    renameAndWrite(second, QStringLiteral("Standup notes"));
-    EXPECT_EQ(savedLibrary(), m_vm->library().recordings());
+    EXPECT_EQ(savedLibrary().at(1).title, QStringLiteral("Standup"));
+    EXPECT_EQ(savedLibrary().at(1).recordingType, RecordingType::lecture);
+    EXPECT_EQ(m_messages.size(), 3) << "a save that succeeds says nothing";
 
-    // A later failure, after one that succeeded, is shown again.
+    // A later failure counts only what is not on disk.
     ::chmod(QFile::encodeName(appFolder()), 0555);
     renameAndWrite(second, QStringLiteral("Standup, last"));
     ::chmod(QFile::encodeName(appFolder()), 0755);
-    EXPECT_EQ(m_messages, (QStringList{failure, failure}));
+    EXPECT_EQ(m_messages.mid(3), QStringList{failure("1 change")});
+}
+
+TEST_F(LibraryStorage, AQuitTriesOnceMoreAndSaysWhatCouldNotBeSaved)
+{
+    WithoutFilePrivileges user;
+    m_storage = std::make_unique<RecordingsStorage>(m_dir.filePath(QStringLiteral("support")),
+                                                    m_dir.filePath(QStringLiteral("Downloads")));
+    const RecordingItem first = makeRecording(QStringLiteral("First"), 10);
+    const RecordingItem second = makeRecording(QStringLiteral("Second"), 20);
+    seedLibrary({first, second});
+    makeViewModel();
+    ASSERT_TRUE(m_storage->waitForSaves());
+    settle();
+
+    // Writable again by the time the app quits: what is in memory is written then, silently.
+    ::chmod(QFile::encodeName(appFolder()), 0555);
+    renameAndWrite(first, QStringLiteral("Board meeting"));
+    ::chmod(QFile::encodeName(appFolder()), 0755);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m_vm->library().waitForLibrarySaves(std::chrono::seconds(10)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(savedLibrary(), m_vm->library().recordings());
+    EXPECT_EQ(savedLibrary().at(0).title, QStringLiteral("Board meeting"));
+
+    // Still read-only at the quit: what is not on disk is said on standard error.
+    ::chmod(QFile::encodeName(appFolder()), 0555);
+    renameAndWrite(first, QStringLiteral("Board meeting, moved"));
+    m_vm->library().deleteRecording(m_vm->library().item(second.id).value());
+    // The quit comes before the failure's report reaches the view model.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m_vm->library().waitForLibrarySaves(std::chrono::seconds(10)));
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ::chmod(QFile::encodeName(appFolder()), 0755);
+    EXPECT_TRUE(said.contains(m_storage->metadataFile())) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Permission denied"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(
+        QStringLiteral("Not saved: changes to \"Board meeting, moved\"; the removal of \"Second\".\n")))
+        << said.toStdString();
+    EXPECT_EQ(savedLibrary().size(), 2);
+    EXPECT_EQ(savedLibrary().at(0).title, QStringLiteral("Board meeting"));
+    // Asked again by the same quit, it says nothing more.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(m_vm->library().waitForLibrarySaves(std::chrono::seconds(10)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LibraryStorage, ARecordSetAsideAtLoadIsSaidOnTheStatusLine)

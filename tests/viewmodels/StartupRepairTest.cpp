@@ -203,6 +203,49 @@ TEST_F(StartupRepair, AMissingOrNonAudioFileKeepsTheStoredWaveform)
     EXPECT_FALSE(m_stdout.text().contains(QStringLiteral("Repaired")));
 }
 
+TEST_F(StartupRepair, ALengthTheAudioDisagreesWithByMoreThanASecondIsReadAgainAndSaved)
+{
+    // An in-place cut killed between replacing the audio and saving the index
+    // leaves the old length behind.
+    const struct {
+        const char* title;
+        double indexed;
+        double tone; // seconds of audio; 0 for a file that is no audio
+        bool mended;
+    } cases[] = {
+        {"Cut", 30, 3, true},
+        {"Unknown", 0, 3, true},
+        {"Grown", 1.5, 3, true},
+        {"Close", 3.8, 3, false},
+        {"Close below", 2.2, 3, false},
+        {"Not audio", 30, 0, false},
+    };
+    QList<RecordingItem> seeded;
+    for (const auto& c : cases) {
+        RecordingItem item = makeRecording(QString::fromUtf8(c.title), int(seeded.size()) + 1);
+        item.waveformSamples = spreadWaveform(120);
+        item.duration = c.indexed;
+        seeded.append(c.tone > 0 ? withTone(item, c.tone) : item);
+    }
+    seedLibrary(seeded);
+
+    runPass();
+
+    for (qsizetype i = 0; i < seeded.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.title);
+        const auto repaired = stored(seeded[i].id);
+        ASSERT_TRUE(repaired);
+        if (c.mended) {
+            EXPECT_NEAR(repaired->duration, c.tone, 0.1);
+            EXPECT_TRUE(m_stdout.text().contains(QStringLiteral("Corrected the length of %1").arg(seeded[i].title)));
+        } else {
+            EXPECT_EQ(repaired->duration, c.indexed);
+        }
+    }
+    EXPECT_EQ(savedLibrary(), m_vm->library().recordings());
+}
+
 TEST_F(StartupRepair, OlderRecapIsCleanedAndSavedKeepingItsDate)
 {
     RecordingItem older = makeRecording("Older", 1);

@@ -209,3 +209,14 @@ double Mp3Decoder::durationOf(const QString& path)
         return std::numeric_limits<double>::quiet_NaN();
     return decoder.durationSeconds();
 }
+
+double Mp3Decoder::estimatedDurationOf(const QString& path)
+{
+    Mp3Decoder decoder;
+    if (!decoder.open(path))
+        return std::numeric_limits<double>::quiet_NaN();
+    const off_t frames = mpg123_length(decoder.m_handle);
+    if (frames < 0 || decoder.m_rate <= 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(frames) / decoder.m_rate;
+}

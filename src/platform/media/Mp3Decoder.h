@@ -44,6 +44,10 @@ public:
 
     // Length of a file in seconds, or NaN when it cannot be read as MP3.
     static double durationOf(const QString& path);
+    // The length as the first frames and the file's size suggest it, without
+    // a scan: exact for a constant bit rate or a file with a frame count,
+    // a guess otherwise. NaN when it cannot be read as MP3.
+    static double estimatedDurationOf(const QString& path);
 
 private:
     mpg123_handle_struct* m_handle = nullptr;
