@@ -1,5 +1,7 @@
 #include "engines/enhancer/EnhancementChain.h"
 
+#include "audio/EncoderHeadroom.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +9,9 @@ EnhancementChain::EnhancementChain()
     : m_isolation(kSampleRate)
     , m_equalizer(kSampleRate)
     , m_dynamics(kSampleRate)
-    , m_limiter(kSampleRate)
+    // The encoder's ceiling: its own limiter then has nothing left to do,
+    // and the copy decodes with the margin the encoder needs.
+    , m_limiter(kSampleRate, 0.001, 0.02, EncoderHeadroom::kCeiling)
 {
 }
 
