@@ -161,8 +161,8 @@ void MP3Encoder::encodePass(int16_t* samples)
 {
     int written = 0;
     unsigned char* data = shine_encode_buffer_interleaved(m_shine, samples, &written);
-    ++m_passes;
-    if (data && written >= 4 && m_infoHeader.empty() && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
+    // The Info frame goes first, before the first audio frame or never.
+    if (m_passes++ == 0 && data && written >= 4 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
         writeInfoFrame(data);
     if (data && written >= 1)
         writeBytes(data, written);
@@ -173,6 +173,8 @@ void MP3Encoder::writeInfoFrame(const unsigned char* streamHeader)
     // Its fields are filled in by finish(); until then it tells players
     // nothing, so an unfinished file reads as one without it.
     const std::vector<unsigned char> frame = Mp3InfoFrame::build(streamHeader, m_frameBytes, nullptr);
+    if (frame.empty())
+        return;
     writeBytes(frame.data(), static_cast<int>(frame.size()));
     m_infoHeader.assign(streamHeader, streamHeader + 4);
 }

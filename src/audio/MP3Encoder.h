@@ -41,8 +41,10 @@ public:
     {
         encode(interleavedSamples.data(), interleavedSamples.size());
     }
-    // Pads the last pass with silence, flushes, syncs and closes. A second call
-    // does nothing; so does `encode` afterwards. Throws like `encode`.
+    // Adds silence until the decoded stream holds all the audio given (the
+    // delays of the limiter and of shine, in whole passes), flushes, fills in
+    // the Info frame, syncs and closes. A second call does nothing; so does
+    // `encode` afterwards. Throws like `encode`.
     void finish();
 
     // Samples by which shine's decoded output lags its input.

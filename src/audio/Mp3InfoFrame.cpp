@@ -49,13 +49,16 @@ uint16_t Mp3InfoFrame::crc16(const unsigned char* data, size_t count, uint16_t c
 
 std::vector<unsigned char> Mp3InfoFrame::build(const unsigned char header[4], int frameBytes, const Stream* stream)
 {
+    const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
+    const bool mono = ((header[3] >> 6) & 3) == 3;
+    const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    // The header, side information, Info fields and LAME's tag.
+    if (frameBytes < 0 || static_cast<size_t>(frameBytes) < 4 + sideInfo + 120 + 36)
+        return {};
     std::vector<unsigned char> frame(static_cast<size_t>(frameBytes), 0);
     std::copy_n(header, 4, frame.begin());
     frame[1] |= 0x01;  // no CRC
     frame[2] &= ~0x02; // no padding byte
-    const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
-    const bool mono = ((header[3] >> 6) & 3) == 3;
-    const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     unsigned char* info = frame.data() + 4 + sideInfo;
     std::memcpy(info, "Info", 4);
     if (!stream)

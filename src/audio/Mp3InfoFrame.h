@@ -22,7 +22,8 @@ public:
     // `header` is a header of the stream's frames (its padding bit is
     // ignored); `frameBytes` the length of a frame without padding.
     // Without a `stream`, the frame holds only an empty Info header: a file
-    // that was never finished then reads as it would without one.
+    // that was never finished then reads as it would without one. Empty when
+    // a frame is too short to hold it (the lowest bit rates).
     static std::vector<unsigned char> build(const unsigned char header[4], int frameBytes, const Stream* stream);
 
     // CRC-16 as LAME's tag uses it (polynomial 0x8005, reflected, from 0).

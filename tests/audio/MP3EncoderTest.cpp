@@ -433,3 +433,23 @@ TEST(MP3Encoder, UnfinishedFileReadsEveryFrameWritten)
     EXPECT_GE(decoder.lengthFrames(), 9 * 1152);
     EXPECT_LE(decoder.lengthFrames(), 10 * 1152);
 }
+
+// At the lowest bit rates a frame cannot hold LAME's tag: the file goes
+// without an Info frame and reads as such files always did.
+TEST(MP3Encoder, FramesTooShortForAnInfoFrameGoWithout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.mp3"));
+    {
+        MP3Encoder encoder(path, 8000, 8, 1);
+        encoder.encode(std::vector<int16_t>(8000, 1000));
+        encoder.finish();
+    }
+    const QByteArray data = TestFiles::readFile(path);
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_FALSE(data.left(200).contains("Info"));
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(path));
+    EXPECT_EQ(decoder.sampleRate(), 8000);
+    EXPECT_GE(decoder.lengthFrames(), 8000);
+}

@@ -203,6 +203,36 @@ Audio sine(double seconds, double hz, double dbfs)
     return audio;
 }
 
+// Pink noise (Paul Kellet's filter over white noise) at `rmsDbfs`.
+Audio pinkNoise(double seconds, double rmsDbfs)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> white(-1, 1);
+    const auto frames = static_cast<int64_t>(seconds * kRate);
+    Audio audio(static_cast<size_t>(2 * frames));
+    for (int channel = 0; channel < 2; ++channel) {
+        double b[7] = {};
+        for (int64_t i = 0; i < frames; ++i) {
+            const double w = white(random);
+            b[0] = 0.99886 * b[0] + w * 0.0555179;
+            b[1] = 0.99332 * b[1] + w * 0.0750759;
+            b[2] = 0.96900 * b[2] + w * 0.1538520;
+            b[3] = 0.86650 * b[3] + w * 0.3104856;
+            b[4] = 0.55000 * b[4] + w * 0.5329522;
+            b[5] = -0.7616 * b[5] - w * 0.0168980;
+            audio[2 * i + channel] = static_cast<float>(b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362);
+            b[6] = w * 0.115926;
+        }
+    }
+    double sum = 0;
+    for (float x : audio)
+        sum += double(x) * x;
+    const double scale = std::pow(10.0, rmsDbfs / 20) / std::sqrt(sum / double(audio.size()));
+    for (float& x : audio)
+        x = static_cast<float>(x * scale);
+    return audio;
+}
+
 // Short noise bursts that start at full strength and die away, like a hand
 // clap or a door, over a quiet background; the loudest sample is `peak`.
 Audio bursts(double seconds, float peak)
@@ -266,23 +296,34 @@ std::vector<int64_t> clickPositions(const Audio& audio)
 
 class EncodePaths : public ::testing::TestWithParam<Path> { };
 
-// Sines at -6 dBFS decode within 0.2 dB of what the path was given. The
-// enhanced copy is left out: its equaliser and its noise suppression change
-// the level of a steady tone on purpose.
-TEST_P(EncodePaths, KeepTheLevelOfSines)
+// Sines at -6 dBFS decode within 0.2 dB of what the path was given, pink
+// noise within 0.5 dB (the coder's own noise adds to it). The enhanced copy is
+// left out: its equaliser and its noise suppression change the level of a
+// steady tone on purpose.
+TEST_P(EncodePaths, KeepTheLevel)
 {
     if (GetParam() == Path::enhancedCopy)
         GTEST_SKIP() << "the enhancer sets its own level";
-    for (const double hz : {100.0, 1000.0, 8000.0}) {
-        SCOPED_TRACE(hz);
+    const struct {
+        const char* name;
+        Audio audio;
+        double toleranceDb;
+    } signals[] = {
+        {"100 Hz", sine(2.0, 100, -6), 0.2},
+        {"1 kHz", sine(2.0, 1000, -6), 0.2},
+        {"8 kHz", sine(2.0, 8000, -6), 0.2},
+        {"pink noise", pinkNoise(2.0, -18), 0.5},
+    };
+    for (const auto& signal : signals) {
+        SCOPED_TRACE(signal.name);
         QTemporaryDir dir;
-        const Written written = write(GetParam(), sine(2.0, hz, -6), dir);
+        const Written written = write(GetParam(), signal.audio, dir);
         const Audio output = decodeWithFfmpeg(written.file);
         ASSERT_GT(framesOf(output), kRate);
         // Away from the ends, where a cut or a join starts a tone mid-cycle.
         const int64_t from = kRate / 4;
         const int64_t to = std::min(framesOf(output), framesOf(written.input)) - kRate / 4;
-        EXPECT_NEAR(rmsDb(output, from, to), rmsDb(written.input, from, to), 0.2);
+        EXPECT_NEAR(rmsDb(output, from, to), rmsDb(written.input, from, to), signal.toleranceDb);
     }
 }
 

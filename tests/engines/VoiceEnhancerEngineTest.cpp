@@ -45,6 +45,21 @@ protected:
         return std::nullopt;
     }
 
+    // Writes `samples` (44.1 kHz stereo) to `name`, enhances it and returns
+    // the copy's path; empty when the enhancer fails.
+    QString enhanced(const QString& name, const std::vector<int16_t>& samples) const
+    {
+        const QString source = path(name);
+        {
+            MP3Encoder encoder(source);
+            encoder.encode(samples);
+            encoder.finish();
+        }
+        QString destination = source;
+        destination.replace(QStringLiteral(".mp3"), QStringLiteral("_enhanced.mp3"));
+        return enhanceError(source, destination) ? QString() : destination;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -223,14 +238,8 @@ TEST_F(VoiceEnhancerEngineTest, OneChannelNeverLeaksIntoTheOther)
             interleaved.push_back(0);
         }
     }
-    const QString source = path(QStringLiteral("left.mp3"));
-    {
-        MP3Encoder encoder(source);
-        encoder.encode(interleaved);
-        encoder.finish();
-    }
-    const QString destination = path(QStringLiteral("left_enhanced.mp3"));
-    ASSERT_EQ(enhanceError(source, destination), std::nullopt);
+    const QString destination = enhanced(QStringLiteral("left.mp3"), interleaved);
+    ASSERT_FALSE(destination.isEmpty());
 
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.open(destination, Mp3Decoder::SampleFormat::Float32, Mp3Decoder::Channels::Stereo));
@@ -259,14 +268,8 @@ TEST_F(VoiceEnhancerEngineTest, OffsetGoesWithoutAStepAtEitherEnd)
         const double value = 1638 + (tone ? 8000 * std::sin(2 * M_PI * 440 * double(i) / 44100) : 0);
         samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(value));
     }
-    const QString source = path(QStringLiteral("offset.mp3"));
-    {
-        MP3Encoder encoder(source);
-        encoder.encode(samples);
-        encoder.finish();
-    }
-    const QString destination = path(QStringLiteral("offset_enhanced.mp3"));
-    ASSERT_EQ(enhanceError(source, destination), std::nullopt);
+    const QString destination = enhanced(QStringLiteral("offset.mp3"), samples);
+    ASSERT_FALSE(destination.isEmpty());
 
     const ToneFiles::Decoded out = ToneFiles::decode(destination);
     ASSERT_EQ(out.frames(), frames);
