@@ -1,11 +1,15 @@
 #include "audio/MP3Encoder.h"
 
+#include "audio/Mp3InfoFrame.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@ MP3Encoder::MP3Encoder(const QString& outputPath, int sampleRate, int bitrate, i
     , m_sampleRate(sampleRate)
     , m_channels(channels == 1 ? 1 : 2)
     , m_bitrate(bitrate)
+    , m_headroom(sampleRate, channels)
 {
     const QString folder = QFileInfo(outputPath).absolutePath();
     if (!QDir().mkpath(folder))
@@ -92,6 +97,8 @@ void MP3Encoder::writeBytes(const unsigned char* data, int count)
             throw *m_writeError;
         }
         trackFrames(data, static_cast<size_t>(written));
+        if (!m_infoHeader.empty())
+            m_musicCrc = Mp3InfoFrame::crc16(data, static_cast<size_t>(written), m_musicCrc);
         data += written;
         remaining -= static_cast<size_t>(written);
     }
@@ -154,34 +161,91 @@ void MP3Encoder::encodePass(int16_t* samples)
 {
     int written = 0;
     unsigned char* data = shine_encode_buffer_interleaved(m_shine, samples, &written);
+    // The Info frame goes first, before the first audio frame or never.
+    if (m_passes++ == 0 && data && written >= 4 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0)
+        writeInfoFrame(data);
     if (data && written >= 1)
         writeBytes(data, written);
+}
+
+void MP3Encoder::writeInfoFrame(const unsigned char* streamHeader)
+{
+    // Its fields are filled in by finish(); until then it tells players
+    // nothing, so an unfinished file reads as one without it.
+    const std::vector<unsigned char> frame = Mp3InfoFrame::build(streamHeader, m_frameBytes, nullptr);
+    if (frame.empty())
+        return;
+    writeBytes(frame.data(), static_cast<int>(frame.size()));
+    m_infoHeader.assign(streamHeader, streamHeader + 4);
+}
+
+void MP3Encoder::completeInfoFrame()
+{
+    if (m_infoHeader.empty() || !m_framesTracked)
+        return;
+    const uint64_t latency = m_headroom.latencyFrames();
+    Mp3InfoFrame::Stream stream;
+    stream.frames = static_cast<uint32_t>(m_passes);
+    stream.bytes = static_cast<uint32_t>(std::min<uint64_t>(m_bytesWritten, UINT32_MAX));
+    stream.musicCrc = m_musicCrc;
+    stream.delay = static_cast<int>(latency) + kShineDelay - kDecoderDelay;
+    stream.padding = static_cast<int>(m_passes * static_cast<uint64_t>(m_samplesPerPass) - m_framesIn)
+        - stream.delay;
+    const std::vector<unsigned char> frame = Mp3InfoFrame::build(m_infoHeader.data(), m_frameBytes, &stream);
+    size_t done = 0;
+    while (done < frame.size()) {
+        const ssize_t written = ::pwrite(m_fd, frame.data() + done, frame.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_writeError = fileError(QStringLiteral("Could not write the MP3 file: "), errno);
+            throw *m_writeError;
+        }
+        done += static_cast<size_t>(written);
+    }
+}
+
+void MP3Encoder::take(const int16_t* samples, size_t count)
+{
+    // Shaped as they arrive, a pass at a time; shine gets whole passes.
+    const size_t pass = static_cast<size_t>(m_samplesPerPass * m_channels);
+    while (count > 0) {
+        const size_t n = std::min(pass - m_pcmBuffer.size(), count);
+        const size_t at = m_pcmBuffer.size();
+        m_pcmBuffer.resize(at + n);
+        m_headroom.process(samples, m_pcmBuffer.data() + at, n / static_cast<size_t>(m_channels));
+        samples += n;
+        count -= n;
+        if (m_pcmBuffer.size() == pass) {
+            encodePass(m_pcmBuffer.data());
+            m_pcmBuffer.clear();
+        }
+    }
 }
 
 void MP3Encoder::encode(const int16_t* interleavedSamples, size_t count)
 {
     std::lock_guard lock(m_lock);
     throwIfFailed();
-    if (!m_shine)
+    if (!m_shine || count == 0)
         return;
-    const size_t pass = static_cast<size_t>(m_samplesPerPass * m_channels);
-    size_t offset = 0;
-    // Only the pass begun by earlier calls goes through the buffer.
-    if (!m_pcmBuffer.empty()) {
-        offset = std::min(pass - m_pcmBuffer.size(), count);
-        m_pcmBuffer.insert(m_pcmBuffer.end(), interleavedSamples, interleavedSamples + offset);
-        if (m_pcmBuffer.size() < pass)
+    const auto channels = static_cast<size_t>(m_channels);
+    m_framesIn += (static_cast<size_t>(m_partialCount) + count) / channels;
+    // A frame split between calls is put together first.
+    if (m_partialCount > 0) {
+        while (m_partialCount < m_channels && count > 0) {
+            m_partialFrame[m_partialCount++] = *interleavedSamples++;
+            --count;
+        }
+        if (m_partialCount < m_channels)
             return;
-        encodePass(m_pcmBuffer.data());
-        m_pcmBuffer.clear();
+        take(m_partialFrame, channels);
+        m_partialCount = 0;
     }
-    // Whole passes straight from the caller's samples.
-    while (count - offset >= pass) {
-        // shine reads but does not keep the pointer; it wants it non-const.
-        encodePass(const_cast<int16_t*>(interleavedSamples + offset));
-        offset += pass;
-    }
-    m_pcmBuffer.insert(m_pcmBuffer.end(), interleavedSamples + offset, interleavedSamples + count);
+    const size_t whole = count - count % channels;
+    take(interleavedSamples, whole);
+    for (size_t i = whole; i < count; ++i)
+        m_partialFrame[m_partialCount++] = interleavedSamples[i];
 }
 
 void MP3Encoder::finish()
@@ -200,16 +264,26 @@ void MP3Encoder::finishLocked()
     // file are still released before the error is reported.
     if (!m_writeError) {
         try {
-            const size_t pass = static_cast<size_t>(m_samplesPerPass * m_channels);
-            if (!m_pcmBuffer.empty()) {
-                m_pcmBuffer.resize(pass, 0);
-                encodePass(m_pcmBuffer.data());
+            // Silence after the audio until the decoded stream holds all of
+            // it: the limiter's delay and shine's, in whole passes.
+            if (m_framesIn > 0) {
+                const auto passFrames = static_cast<uint64_t>(m_samplesPerPass);
+                const uint64_t needed = m_framesIn + m_headroom.latencyFrames() + kShineDelay;
+                const uint64_t target = (needed + passFrames - 1) / passFrames * passFrames;
+                const std::vector<int16_t> silence(static_cast<size_t>(m_samplesPerPass * m_channels), 0);
+                for (uint64_t fed = m_passes * passFrames + m_pcmBuffer.size() / static_cast<size_t>(m_channels);
+                     fed < target;) {
+                    const uint64_t n = std::min<uint64_t>(target - fed, passFrames);
+                    take(silence.data(), static_cast<size_t>(n) * static_cast<size_t>(m_channels));
+                    fed += n;
+                }
             }
             int written = 0;
             unsigned char* data = shine_flush(m_shine, &written);
             if (data && written >= 1)
                 writeBytes(data, written);
             completeLastFrame();
+            completeInfoFrame();
         } catch (const Error&) {
             // Kept in m_writeError.
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "audio/EncoderHeadroom.h"
 #include "common/Error.h"
 
 struct shine_global_flags;
@@ -15,6 +16,12 @@ struct shine_global_flags;
 // of any length. Samples are buffered into whole encoder passes; each pass's
 // bytes reach the file at once, so an interrupted process leaves every whole
 // pass on disk. Safe to call from several threads.
+//
+// What it writes decodes at the level it was given, with peaks held at
+// `EncoderHeadroom::kCeiling` (see there), and lines up with it to the
+// sample in players that honour the Info frame at its start (libmpg123 with
+// gapless decoding, ffmpeg): that frame holds the encoder's delay and the
+// padding after the audio, filled in by `finish`.
 class MP3Encoder {
 public:
     // Creates the folder, replaces any file at `outputPath` and starts the
@@ -34,9 +41,16 @@ public:
     {
         encode(interleavedSamples.data(), interleavedSamples.size());
     }
-    // Pads the last pass with silence, flushes, syncs and closes. A second call
-    // does nothing; so does `encode` afterwards. Throws like `encode`.
+    // Adds silence until the decoded stream holds all the audio given (the
+    // delays of the limiter and of shine, in whole passes), flushes, fills in
+    // the Info frame, syncs and closes. A second call does nothing; so does
+    // `encode` afterwards. Throws like `encode`.
     void finish();
+
+    // Samples by which shine's decoded output lags its input.
+    static constexpr int kShineDelay = 1057;
+    // The part of it that is the decoder's own (every MPEG Layer III decoder).
+    static constexpr int kDecoderDelay = 529;
 
     int samplesPerPass() const { return m_samplesPerPass; }
     int sampleRate() const { return m_sampleRate; }
@@ -49,6 +63,9 @@ private:
     void completeLastFrame();
     void cutToWholeFrames();
     void encodePass(int16_t* samples);
+    void take(const int16_t* samples, size_t count);
+    void writeInfoFrame(const unsigned char* streamHeader);
+    void completeInfoFrame();
     void throwIfFailed() const;
 
     shine_global_flags* m_shine = nullptr;
@@ -57,7 +74,16 @@ private:
     int m_sampleRate;
     int m_channels;
     int m_bitrate;
+    // Shaped samples of the pass under way.
     std::vector<int16_t> m_pcmBuffer;
+    EncoderHeadroom m_headroom;
+    // The first samples of a frame split between calls.
+    int16_t m_partialFrame[2] = {};
+    int m_partialCount = 0;
+    uint64_t m_framesIn = 0;   // frames handed in by the caller
+    uint64_t m_passes = 0;     // passes encoded
+    std::vector<unsigned char> m_infoHeader; // the stream's frame header, once the Info frame is written
+    uint16_t m_musicCrc = 0;
     int m_samplesPerPass = 0;
     std::optional<Error> m_writeError;
     // Frame boundaries of what was written, to complete the last frame.

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr double kFrame = 1152.0 / 44100;
-// shine's decoded output starts this late; a cut of a cut carries it twice.
-constexpr double kCodecDelay = 1057.0 / 44100;
 
 using TrimError = AudioTrimmer::TrimError;
 
@@ -70,9 +68,10 @@ TEST_F(AudioTrimmerTest, CutsTheChosenStretch)
     EXPECT_EQ(cut.sampleRate, 44100);
     EXPECT_EQ(cut.channels, 2);
     EXPECT_NEAR(cut.seconds(), 3.0, 2 * kFrame);
-    // The tone changes 1.5 s into the cut, as it did at 3.5 s in the source.
+    // The tone changes 1.5 s into the cut, as it did at 3.5 s in the source:
+    // neither the source's encoding nor the cut's shifts it.
     EXPECT_NEAR(ToneFiles::frequencyAt(cut.samples, 2, 44100, 0.3, 0.5), 500, 10);
-    EXPECT_NEAR(ToneFiles::changeTime(cut, 500, 1000), 1.5 + 2 * kCodecDelay, 0.02);
+    EXPECT_NEAR(ToneFiles::changeTime(cut, 500, 1000), 1.5, 0.015);
     EXPECT_NEAR(ToneFiles::frequencyAt(cut.samples, 2, 44100, 2.2, 0.5), 1000, 10);
 
     const std::vector<double> got = fractions();

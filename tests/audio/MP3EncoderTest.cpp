@@ -127,7 +127,9 @@ TEST(MP3Encoder, ToneRoundTripKeepsFormatLengthAndPitch)
     const QByteArray data = TestFiles::readFile(path);
     const std::vector<FrameHeader> frames = framesOf(data, &walked);
     EXPECT_EQ(walked, data.size()); // nothing but whole frames, the last one too
-    EXPECT_EQ(frames.size(), 115u); // 132,300 frames in passes of 1,152
+    // The Info frame, then 132,300 frames and the delays (1,100) in passes of 1,152.
+    EXPECT_EQ(frames.size(), 1u + 116u);
+    EXPECT_EQ(data.mid(36, 4), QByteArray("Info"));
     for (const FrameHeader& frame : frames) {
         EXPECT_EQ(frame.bitrateKbps, 192);
         EXPECT_EQ(frame.sampleRate, 44100);
@@ -141,8 +143,8 @@ TEST(MP3Encoder, ToneRoundTripKeepsFormatLengthAndPitch)
     ASSERT_TRUE(decoder.open(path));
     EXPECT_EQ(decoder.sampleRate(), 44100);
     EXPECT_EQ(decoder.channelCount(), 2);
-    EXPECT_NEAR(decoder.durationSeconds(), 3.0, 1152.0 / 44100);
-    EXPECT_EQ(decoder.lengthFrames(), 115 * 1152); // the decoder keeps the last frame
+    EXPECT_EQ(decoder.durationSeconds(), 3.0);
+    EXPECT_EQ(decoder.lengthFrames(), 3 * 44100);
     std::vector<int16_t> decoded(2 * 4 * 44100);
     const int64_t read = decoder.read(decoded.data(), 4 * 44100);
     ASSERT_GT(read, 44100 + 16384);
@@ -158,7 +160,7 @@ struct PassCase {
 
 class MP3EncoderPasses : public ::testing::TestWithParam<PassCase> {};
 
-TEST_P(MP3EncoderPasses, WritesWholePassesAtOnceAndPadsOnlyTheLast)
+TEST_P(MP3EncoderPasses, WritesWholePassesAtOnceAndPadsTheEnd)
 {
     const PassCase& c = GetParam();
     QTemporaryDir dir;
@@ -174,11 +176,15 @@ TEST_P(MP3EncoderPasses, WritesWholePassesAtOnceAndPadsOnlyTheLast)
     EXPECT_EQ(walked, data.size());
 }
 
+// The frames after finish: the Info frame, then enough passes that the
+// decoded stream holds the audio after the delays (1,100 samples).
 INSTANTIATE_TEST_SUITE_P(MP3Encoder, MP3EncoderPasses, ::testing::Values(
-    PassCase{"LessThanAPassWaitsForFinish", 1000, false, 1},
-    PassCase{"ExactPassGetsNoSilentPass", pass, true, 1},
-    PassCase{"OneSampleOverIsPadded", pass + 2, true, 2},
-    PassCase{"SeveralPassesInOneCall", 5 * pass, true, 5},
+    PassCase{"LessThanAPassWaitsForFinish", 1000, false, 1 + 2},
+    PassCase{"ExactPassIsWrittenAtOnce", pass, true, 1 + 2},
+    PassCase{"OneSampleOverIsPadded", pass + 2, true, 1 + 2},
+    PassCase{"SeveralPassesInOneCall", 5 * pass, true, 1 + 6},
+    PassCase{"DelaysFillTheLastPass", 2 * pass - 2 * 1100, true, 1 + 2},
+    PassCase{"DelaysNeedAnotherPass", 2 * pass - 2 * 1099, true, 1 + 3},
     PassCase{"NothingGivesNoFrame", 0, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -218,7 +224,7 @@ TEST(MP3Encoder, ReplacesAnExistingFile)
     encoder.finish();
     qsizetype walked = 0;
     const QByteArray data = TestFiles::readFile(path);
-    EXPECT_EQ(framesOf(data, &walked).size(), 1u);
+    EXPECT_EQ(framesOf(data, &walked).size(), 3u);
     EXPECT_EQ(walked, data.size());
 }
 
@@ -246,7 +252,7 @@ TEST(MP3Encoder, FinishesWhenDiscarded)
         encoder.encode(tone(1000, 440));
         EXPECT_EQ(sizeOf(path), 0);
     }
-    EXPECT_EQ(framesOf(TestFiles::readFile(path)).size(), 1u);
+    EXPECT_EQ(framesOf(TestFiles::readFile(path)).size(), 3u);
 }
 
 TEST(MP3Encoder, RefusedSettingsLeaveAnEmptyFile)
@@ -339,4 +345,111 @@ TEST(MP3Encoder, ReportsAFileSizeLimitAndKeepsWholeFrames)
         frames += read;
     EXPECT_EQ(decoder.read(block.data(), 4096), 0) << "ends cleanly, no decoding error";
     EXPECT_GT(frames, 4 * 1152);
+}
+
+namespace {
+
+uint32_t bigEndian(const QByteArray& data, qsizetype at, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
+
+// CRC-16 with the polynomial 0x8005, bit-reversed, as LAME's tag uses it.
+uint16_t lameCrc(const QByteArray& data, qsizetype from, qsizetype to)
+{
+    uint16_t crc = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+} // namespace
+
+// Players find the delay and padding where LAME puts them: after "Info", its
+// flags, frames, bytes, table of contents and quality, the tag's version
+// string and 12 bytes of fields.
+TEST(MP3Encoder, InfoFrameHoldsTheDelayPaddingAndLength)
+{
+    QTemporaryDir dir;
+    struct Case {
+        size_t frames;
+    } cases[] = {{1}, {1152}, {44100}, {44100 + 577}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const QString path = dir.filePath(QStringLiteral("out.mp3"));
+        {
+            MP3Encoder encoder(path);
+            encoder.encode(tone(c.frames, 440));
+            encoder.finish();
+        }
+        const QByteArray data = TestFiles::readFile(path);
+        const qsizetype frameBytes = 626;
+        ASSERT_EQ(data.mid(36, 4), QByteArray("Info"));
+        EXPECT_EQ(bigEndian(data, 40, 4), 0xFu); // frames, bytes, contents and quality follow
+        const uint32_t frames = bigEndian(data, 44, 4);
+        EXPECT_EQ(frames, framesOf(data).size() - 1);
+        EXPECT_EQ(bigEndian(data, 48, 4), uint32_t(data.size()));
+        EXPECT_EQ(data.mid(156, 4), QByteArray("LAME"));
+        const uint32_t delays = bigEndian(data, 177, 3);
+        const uint32_t delay = delays >> 12;
+        const uint32_t padding = delays & 0xFFF;
+        EXPECT_EQ(delay, 1057u - 529u + 43u); // shine's own and the limiter's, not the decoder's
+        EXPECT_EQ(frames * 1152 - delay - padding, c.frames);
+        EXPECT_GE(padding, 529u) << "the decoder's delay holds the end of the audio";
+        EXPECT_EQ(bigEndian(data, 188, 2), lameCrc(data, frameBytes, data.size()));
+        EXPECT_EQ(bigEndian(data, 190, 2), lameCrc(data, 0, 190));
+    }
+}
+
+// A process that ends without finishing leaves the passes written so far; the
+// Info frame then states nothing, and the file reads as one without it.
+TEST(MP3Encoder, UnfinishedFileReadsEveryFrameWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.mp3"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MP3Encoder encoder(path);
+        encoder.encode(tone(10 * 1152 + 500, 440));
+        _exit(0); // no finish, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const QByteArray data = TestFiles::readFile(path);
+    ASSERT_EQ(data.mid(36, 4), QByteArray("Info"));
+    EXPECT_EQ(bigEndian(data, 40, 4), 0u);
+    EXPECT_EQ(framesOf(data).size(), 1u + 10u);
+    // The last frame may still lack the bits shine keeps for the next one.
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(path));
+    EXPECT_EQ(decoder.lengthFrames() % 1152, 0);
+    EXPECT_GE(decoder.lengthFrames(), 9 * 1152);
+    EXPECT_LE(decoder.lengthFrames(), 10 * 1152);
+}
+
+// At the lowest bit rates a frame cannot hold LAME's tag: the file goes
+// without an Info frame and reads as such files always did.
+TEST(MP3Encoder, FramesTooShortForAnInfoFrameGoWithout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.mp3"));
+    {
+        MP3Encoder encoder(path, 8000, 8, 1);
+        encoder.encode(std::vector<int16_t>(8000, 1000));
+        encoder.finish();
+    }
+    const QByteArray data = TestFiles::readFile(path);
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_FALSE(data.left(200).contains("Info"));
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(path));
+    EXPECT_EQ(decoder.sampleRate(), 8000);
+    EXPECT_GE(decoder.lengthFrames(), 8000);
 }

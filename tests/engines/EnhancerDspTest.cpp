@@ -2,7 +2,7 @@
 
 #include "engines/enhancer/DynamicsProcessor.h"
 #include "engines/enhancer/EnhancementChain.h"
-#include "engines/enhancer/PeakLimiter.h"
+#include "audio/PeakLimiter.h"
 #include "engines/enhancer/VoiceEqualizer.h"
 #include "engines/enhancer/VoiceIsolation.h"
 

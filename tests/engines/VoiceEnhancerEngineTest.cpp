@@ -1,10 +1,13 @@
 // The voice enhancer on real files: lengths, where it writes, and what a
 // failure or a cancellation leaves behind.
 
+#include "SpeechFixture.h"
 #include "audio/FileSizeLimit.h"
+#include "audio/MP3Encoder.h"
 #include "audio/ToneFiles.h"
 #include "common/Error.h"
 #include "engines/enhancer/VoiceEnhancerEngine.h"
+#include "platform/media/Mp3Decoder.h"
 #include "support/TestFiles.h"
 #include "support/WithoutFilePrivileges.h"
 
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -39,6 +43,21 @@ protected:
             return error;
         }
         return std::nullopt;
+    }
+
+    // Writes `samples` (44.1 kHz stereo) to `name`, enhances it and returns
+    // the copy's path; empty when the enhancer fails.
+    QString enhanced(const QString& name, const std::vector<int16_t>& samples) const
+    {
+        const QString source = path(name);
+        {
+            MP3Encoder encoder(source);
+            encoder.encode(samples);
+            encoder.finish();
+        }
+        QString destination = source;
+        destination.replace(QStringLiteral(".mp3"), QStringLiteral("_enhanced.mp3"));
+        return enhanceError(source, destination) ? QString() : destination;
     }
 
     QTemporaryDir m_dir;
@@ -202,3 +221,64 @@ TEST_F(VoiceEnhancerEngineTest, FutureDeliversTheCopy)
 }
 
 } // namespace
+
+// Speech on the left, digital silence on the right (a one-sided microphone):
+// nothing of the left reaches the right, neither where the channels turn
+// equal (pauses of digital silence that cut the speech off, as a noise gate
+// does) nor at the end of the file.
+TEST_F(VoiceEnhancerEngineTest, OneChannelNeverLeaksIntoTheOther)
+{
+    const std::vector<int16_t> speech = SpeechFixture::speak(QStringLiteral("Seven green boxes. Nine red cups."));
+    std::vector<int16_t> interleaved;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (const int16_t sample : speech) {
+            // 0.6 s of speech, then 0.4 s of silence, wherever that falls.
+            const bool gated = (interleaved.size() / 2) % 44100 >= 26460;
+            interleaved.push_back(gated ? 0 : sample);
+            interleaved.push_back(0);
+        }
+    }
+    const QString destination = enhanced(QStringLiteral("left.mp3"), interleaved);
+    ASSERT_FALSE(destination.isEmpty());
+
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(destination, Mp3Decoder::SampleFormat::Float32, Mp3Decoder::Channels::Stereo));
+    std::vector<float> block(2 * 8192);
+    float left = 0;
+    float right = 0;
+    for (int64_t read; (read = decoder.read(block.data(), 8192)) > 0;) {
+        for (int64_t i = 0; i < read; ++i) {
+            left = std::max(left, std::fabs(block[2 * i]));
+            right = std::max(right, std::fabs(block[2 * i + 1]));
+        }
+    }
+    EXPECT_GT(left, 0.1f) << "the speech is there";
+    EXPECT_LT(20 * std::log10(std::max(right, 1e-9f)), -90.0f);
+}
+
+// A constant offset under a tone, with only the offset for a second before
+// and after: the copy starts and ends in silence, with no step where the
+// offset meets the silence outside the file.
+TEST_F(VoiceEnhancerEngineTest, OffsetGoesWithoutAStepAtEitherEnd)
+{
+    const int64_t frames = 3 * 44100;
+    std::vector<int16_t> samples(2 * frames);
+    for (int64_t i = 0; i < frames; ++i) {
+        const bool tone = i >= 44100 && i < 2 * 44100;
+        const double value = 1638 + (tone ? 8000 * std::sin(2 * M_PI * 440 * double(i) / 44100) : 0);
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(value));
+    }
+    const QString destination = enhanced(QStringLiteral("offset.mp3"), samples);
+    ASSERT_FALSE(destination.isEmpty());
+
+    const ToneFiles::Decoded out = ToneFiles::decode(destination);
+    ASSERT_EQ(out.frames(), frames);
+    const auto peakDb = [&](int64_t from, int64_t to) {
+        int peak = 0;
+        for (int64_t i = 2 * from; i < 2 * to; ++i)
+            peak = std::max(peak, std::abs(int(out.samples[i])));
+        return 20 * std::log10(std::max(peak, 1) / 32768.0);
+    };
+    EXPECT_LT(peakDb(0, 22050), -60) << "the start";
+    EXPECT_LT(peakDb(frames - 22050, frames), -60) << "the end";
+}

@@ -156,7 +156,7 @@ const QString kCaptureC = QStringLiteral(".recording_2D9C5C86-2B7E-4D60-9B2F-3A4
 const QList<LoadCase> kCases = {
     {"first start with an empty folder", {}, std::nullopt, {}, {}},
     {"interrupted captures: too small removed, long taken back, short renamed then removed",
-     {{kCaptureA, 2.0, 10000, 32}, {kCaptureB, 3.0, 20000, 32}, {kCaptureC, 0.8, 20000}},
+     {{kCaptureA, 2.0, 10000, 32}, {kCaptureB, 3.0, 20000, 32}, {kCaptureC, 0.8, 21000}},
      std::nullopt,
      {"Recovered Recording | Recovered_????????.mp3 | 3.0 | - | now"},
      {"Recovered_????????.mp3"}},

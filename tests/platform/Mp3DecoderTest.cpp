@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,7 +39,7 @@ std::pair<int64_t, double> readAll(Mp3Decoder& decoder)
 
 } // namespace
 
-TEST(Mp3Decoder, LengthIsWholeFramesWithinOneFrameOfTheSamplesEncoded)
+TEST(Mp3Decoder, LengthIsExactlyTheSamplesEncoded)
 {
     QTemporaryDir dir;
     for (double seconds : {0.5, 1.2, 3.0, 10.0}) {
@@ -50,12 +51,43 @@ TEST(Mp3Decoder, LengthIsWholeFramesWithinOneFrameOfTheSamplesEncoded)
         ASSERT_TRUE(decoder.open(path)) << decoder.errorString().toStdString();
         EXPECT_EQ(decoder.sampleRate(), 44100);
         EXPECT_EQ(decoder.channelCount(), 2);
-        const int64_t length = decoder.lengthFrames();
-        EXPECT_EQ(length % kFrame, 0);
-        EXPECT_LT(std::abs(length - encoded), kFrame);
-        EXPECT_DOUBLE_EQ(decoder.durationSeconds(), double(length) / 44100);
+        EXPECT_EQ(decoder.lengthFrames(), encoded);
+        EXPECT_DOUBLE_EQ(decoder.durationSeconds(), double(encoded) / 44100);
         EXPECT_DOUBLE_EQ(Mp3Decoder::durationOf(path), decoder.durationSeconds());
     }
+}
+
+// Files written before the encoder put an Info frame first, and those of
+// encoders that write none, read as they always did: every decoded sample of
+// every frame, the encoder's delay included.
+TEST(Mp3Decoder, FilesWithoutAnInfoFrameReadEveryFrame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.mp3"));
+    Mp3Fixture::writeTone(path, 3.0);
+    const QString bare = dir.filePath(QStringLiteral("bare.mp3"));
+    const QByteArray data = TestFiles::readFile(path);
+    const int frameBytes = 144 * 192000 / 44100;
+    ASSERT_EQ(data.mid(36, 4), QByteArray("Info"));
+    TestFiles::writeFile(bare, data.mid(frameBytes));
+    const qint64 frames = (data.size() - frameBytes) / frameBytes;
+
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(bare, Mp3Decoder::SampleFormat::Float32));
+    EXPECT_EQ(decoder.lengthFrames(), frames * kFrame);
+    std::vector<float> samples(2 * 3000);
+    ASSERT_EQ(decoder.read(samples.data(), 3000), 3000);
+    // The tone begins after shine's delay (1,057 samples) and the encoder's
+    // limiter's (43), as it did in these files.
+    const auto first = std::find_if(samples.begin(), samples.end(), [](float x) { return std::fabs(x) > 0.01f; });
+    EXPECT_NEAR(double(first - samples.begin()) / 2, 1100, 8);
+
+    Mp3Decoder gapless;
+    ASSERT_TRUE(gapless.open(path, Mp3Decoder::SampleFormat::Float32));
+    EXPECT_EQ(gapless.lengthFrames(), 3 * 44100);
+    ASSERT_EQ(gapless.read(samples.data(), 3000), 3000);
+    const auto start = std::find_if(samples.begin(), samples.end(), [](float x) { return std::fabs(x) > 0.01f; });
+    EXPECT_LT(double(start - samples.begin()) / 2, 4) << "the tone starts at once";
 }
 
 TEST(Mp3Decoder, ReadsAsManyFramesAsItsLengthInEveryLayout)
@@ -78,10 +110,9 @@ TEST(Mp3Decoder, ReadsAsManyFramesAsItsLengthInEveryLayout)
         levels.push_back(rms);
         EXPECT_EQ(decoder.read(nullptr, 0), 0);
     }
-    // The tone's RMS is 8000 / 32768 / sqrt(2) = 0.173; the encoder comes out
-    // about 1 dB louder (other decoders read the same). Both channels hold the
-    // same tone, so the mono mix keeps its level.
-    EXPECT_NEAR(levels[0], 8000.0 / 32768 / std::sqrt(2.0), 0.035);
+    // The tone's RMS is 8000 / 32768 / sqrt(2) = 0.173, and the encoder keeps
+    // the level. Both channels hold the same tone, so the mono mix keeps it too.
+    EXPECT_NEAR(levels[0], 8000.0 / 32768 / std::sqrt(2.0), 0.173 * 0.025);
     EXPECT_NEAR(levels[1], levels[0], levels[0] * 0.01);
     EXPECT_NEAR(levels[2], levels[0], levels[0] * 0.01);
 }
@@ -115,13 +146,13 @@ TEST(Mp3Decoder, DamagedAndForeignFiles)
     Mp3Fixture::padTo(padded, FileUtils::fileSize(whole) + 100000);
     EXPECT_DOUBLE_EQ(Mp3Decoder::durationOf(padded), wholeLength);
 
-    // A file cut in the middle of a frame counts the whole frames before the cut.
+    // A file cut in the middle of a frame counts the frames before the cut,
+    // whatever its Info frame says of the whole.
     const QString cut = dir.filePath(QStringLiteral("cut.mp3"));
     QFile::copy(whole, cut);
     QFile::resize(cut, FileUtils::fileSize(whole) / 2 + 100);
     const double cutLength = Mp3Decoder::durationOf(cut);
     EXPECT_NEAR(cutLength, wholeLength / 2, 2.0 * kFrame / 44100);
-    EXPECT_DOUBLE_EQ(std::fmod(cutLength * 44100, double(kFrame)), 0.0);
 
     // No audio at all: NaN, never 0 or a made-up length.
     const QString zeros = dir.filePath(QStringLiteral("zeros.mp3"));

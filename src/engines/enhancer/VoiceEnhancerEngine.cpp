@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/ScratchFileName.h"
 #include "engines/enhancer/BlockWorker.h"
+#include "engines/enhancer/DcOffset.h"
 #include "engines/enhancer/EnhancementChain.h"
 #include "engines/enhancer/FlushDenormals.h"
 
@@ -155,6 +156,9 @@ void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QStrin
         throw sourceError(RecordingDecoder::OpenResult::noAudio, sourcePath);
     // The output's length: the source's at 44.1 kHz, truncated.
     const auto total = static_cast<int64_t>(double(kOutputRate) / decoder.sourceSampleRate() * double(sourceFrames));
+    DcOffset offset;
+    if (!offset.measure(decoder, total))
+        throw enhancerError(renderFailed, QStringLiteral("Offline render failed with status %1").arg(kRenderErrorStatus));
 
     std::unique_ptr<EnhancementChain> chain;
     std::vector<int16_t> input;
@@ -213,6 +217,7 @@ void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QStrin
         const int64_t frames = std::min(kBlockFrames, total + latency - fed);
         const int64_t fromSource = std::min(frames, total - sourceFed);
         readSource(decoder, input.data(), fromSource);
+        offset.remove(input.data(), fromSource, sourceFed);
         std::fill(input.begin() + fromSource * 2, input.begin() + frames * 2, int16_t(0));
         sourceFed += fromSource;
 

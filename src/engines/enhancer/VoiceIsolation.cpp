@@ -21,6 +21,10 @@ namespace {
 constexpr int kNoiseSuppressionDb = -25;
 
 constexpr size_t kFrameSize = VoiceIsolation::kFrameSize;
+// Speex's output for a frame holds samples of that frame and the one before
+// (its window spans two), overlapped with its output for the frame before:
+// three frames of input in all.
+constexpr size_t kFramesInOneOutput = 3;
 // Decoders and muted inputs give exact zeros or a step or two around them; a
 // recorded background is tens of steps.
 constexpr int kSilentSteps = 2;
@@ -107,7 +111,9 @@ void VoiceIsolation::process(const int16_t* interleaved, size_t frames, float* l
     bool anyDifferent = false;
     for (size_t f = 0; f < frameCount; ++f) {
         const size_t at = f * kFrameSize;
-        m_sameFrame[f] = std::memcmp(inLeft + at, inRight + at, kFrameSize * sizeof(int16_t)) == 0;
+        const bool equal = std::memcmp(inLeft + at, inRight + at, kFrameSize * sizeof(int16_t)) == 0;
+        m_equalRun = equal ? m_equalRun + 1 : 0;
+        m_sameFrame[f] = m_equalRun >= kFramesInOneOutput;
         anyDifferent = anyDifferent || !m_sameFrame[f];
     }
 

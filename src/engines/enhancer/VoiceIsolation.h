@@ -84,8 +84,12 @@ private:
     std::vector<int16_t> m_previousInput[2];
     // Input per channel not yet suppressed; whole frames are suppressed in place.
     std::vector<int16_t> m_input[2];
-    // Per whole frame of the current call: its channels are equal.
+    // Per whole frame of the current call: the left suppressor's output
+    // stands for the right one's, as the channels of this frame and of the
+    // frames its output is drawn from are equal.
     std::vector<char> m_sameFrame;
+    // Frames in a row, up to the latest one, whose channels are equal.
+    size_t m_equalRun = 0;
     // Output per channel not handed out yet, from `m_readyStart` on.
     std::vector<float> m_ready[2];
     size_t m_readyStart = 0;

@@ -83,7 +83,10 @@ bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channel
         m_error = QString::fromUtf8(mpg123_plain_strerror(error));
         return false;
     }
-    long flags = MPG123_QUIET;
+    // Gapless: a file with an Info frame (every file we write, and LAME's)
+    // reads without the encoder's delay and padding, as in other players; a
+    // file without one reads every decoded sample, as it always did.
+    long flags = MPG123_QUIET | MPG123_GAPLESS;
     if (channels == Channels::Mono)
         flags |= MPG123_MONO_MIX;
     else if (channels == Channels::Stereo)

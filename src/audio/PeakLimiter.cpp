@@ -1,4 +1,4 @@
-#include "engines/enhancer/PeakLimiter.h"
+#include "audio/PeakLimiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@ size_t wrap(size_t index, size_t size)
 // Readings of the settings: the attack (1 ms, 44 frames at 44.1 kHz) is both
 // how far ahead the limiter looks and how long its gain takes to come down,
 // linearly; the decay (20 ms) is the time constant of an exponential return
-// toward unity; a pre-gain of 0 dB means no gain before the limiter; the
-// ceiling is full scale.
+// toward unity; a pre-gain of 0 dB means no gain before the limiter. The
+// ceiling is the caller's.
 PeakLimiter::PeakLimiter(double sampleRate, double attackSeconds, double decaySeconds, float ceiling)
     : m_ceiling(ceiling)
     , m_window(std::max<size_t>(1, static_cast<size_t>(std::lround(attackSeconds * sampleRate))))
