@@ -17,7 +17,7 @@ public:
     float playbackRate() const override { return 1.0f; }
     QString currentLoadedURL() const override { return m_loadedURL; }
 
-    void load(const QString& path) override
+    void load(const QString& path, double = 0) override
     {
         stop();
         loads.append(path);
