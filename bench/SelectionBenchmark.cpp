@@ -17,6 +17,7 @@
 #include "GeneratedLibrary.h"
 #include "GeneratedRecording.h"
 #include "GuiHeartbeat.h"
+#include "HomeFolders.h"
 
 #include "app/MainWindowSetup.h"
 #include "common/Settings.h"
@@ -50,14 +51,6 @@ constexpr double kLongSeconds = 2 * 3600;
 constexpr double kPartSeconds = 60;
 constexpr double kShortSeconds = 10;
 
-struct Folders {
-    QString home;
-    QString data() const { return home + QStringLiteral("/.local/share"); }
-    QString config() const { return home + QStringLiteral("/.config"); }
-    QString cache() const { return home + QStringLiteral("/.cache"); }
-    QString downloads() const { return home + QStringLiteral("/Downloads"); }
-};
-
 bool copyFile(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -66,7 +59,7 @@ bool copyFile(const QString& from, const QString& to)
 
 // The first `longCount` recordings of the list are two hours long, the rest
 // ten seconds.
-bool writeLibrary(const Folders& folders, int longCount)
+bool writeLibrary(const HomeFolders& folders, int longCount)
 {
     RecordingsStorage storage(folders.data(), folders.downloads());
     const QDir library(storage.storageDirectory());
@@ -128,7 +121,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void setHome(const Folders& folders)
+void setHome(const HomeFolders& folders)
 {
     qputenv("HOME", folders.home.toUtf8());
     qputenv("XDG_DATA_HOME", folders.data().toUtf8());
@@ -141,7 +134,7 @@ void setHome(const Folders& folders)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && QByteArray(argv[1]) == "--generate") {
-        const Folders folders{QDir(QString::fromLocal8Bit(argv[2])).absolutePath()};
+        const HomeFolders folders{QDir(QString::fromLocal8Bit(argv[2])).absolutePath()};
         const int longCount = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, kRecordings) : 6;
         return writeLibrary(folders, longCount) ? 0 : 1;
     }
@@ -155,7 +148,7 @@ int main(int argc, char** argv)
         }
     }
     QTemporaryDir dir;
-    const Folders folders{dir.filePath(QStringLiteral("home"))};
+    const HomeFolders folders{dir.filePath(QStringLiteral("home"))};
     setHome(folders);
     if (!writeLibrary(folders, longCount))
         return 1;

@@ -101,6 +101,7 @@ TEST_F(Construction, SelectsTheNewestRecordingWithItsOwnFileLoaded)
     ASSERT_TRUE(m_vm->library().selectedRecording());
     EXPECT_EQ(m_vm->library().selectedRecording()->id, newer.id);
     EXPECT_EQ(m_player->currentLoadedURL(), audioPath(newer));
+    EXPECT_EQ(m_player->knownDurations.last(), newer.duration) << "the length shows before the file is open";
     EXPECT_FALSE(m_player->isPlaying());
     EXPECT_EQ(m_player->currentTime(), 0);
     EXPECT_FALSE(m_vm->library().isSearchFocused());
