@@ -179,37 +179,54 @@ int main(int argc, char** argv)
     list->setFocus();
     waitFor([] { return false; }, 300);
 
-    const bool cold = dropPageCache();
+    // What the machine does to the heartbeat with nothing asked of the window.
     GuiHeartbeat heartbeat;
     heartbeat.start();
+    waitFor([] { return false; }, 1500);
+    std::printf("longest GUI stall with the window idle: %.1f ms\n", heartbeat.stopMs());
+
+    const bool cold = dropPageCache();
     // Down, one at a time: each open reads a whole two-hour file.
     double slowestOpenMs = 0;
+    double walkStall = 0;
     for (int row = 1; row < longCount; ++row) {
+        heartbeat.start();
         QElapsedTimer open;
         open.start();
         QTest::keyClick(list, Qt::Key_Down);
+        const double keyMs = open.nsecsElapsed() / 1e6;
         if (!waitFor([&] { return openedRow(row); }, 60000)) {
             std::printf("row %d did not open\n", row);
             return 1;
         }
         const double ms = open.nsecsElapsed() / 1e6;
+        // The pane settles after the file is open.
+        waitFor([] { return false; }, 100);
+        const double stall = heartbeat.stopMs();
+        walkStall = std::max(walkStall, stall);
         slowestOpenMs = std::max(slowestOpenMs, ms);
-        std::printf("selected row %d: playable after %.0f ms\n", row, ms);
+        std::printf("selected row %d: the key took %.1f ms, playable after %.0f ms, longest GUI stall %.1f ms\n", row,
+                    keyMs, ms, stall);
     }
-    const double walkStall = heartbeat.stopMs();
     std::printf("longest GUI stall walking down: %.1f ms\n", walkStall);
 
     // Back up as keys repeat (30 a second), without waiting for any open.
-    heartbeat.start();
+    double runStall = 0;
     for (int row = longCount - 2; row >= 0; --row) {
+        heartbeat.start();
         QTest::keyClick(list, Qt::Key_Up);
         waitFor([] { return false; }, 33);
+        const double stall = heartbeat.stopMs();
+        std::printf("up to row %d: longest GUI stall %.1f ms\n", row, stall);
+        runStall = std::max(runStall, stall);
     }
+    heartbeat.start();
     if (!waitFor([&] { return openedRow(0); }, 60000)) {
         std::printf("the top row did not open\n");
         return 1;
     }
-    const double runStall = heartbeat.stopMs();
+    waitFor([] { return false; }, 100);
+    runStall = std::max(runStall, heartbeat.stopMs());
     std::printf("longest GUI stall running back up: %.1f ms\n", runStall);
     std::printf("slowest selection until playable: %.0f ms\n", slowestOpenMs);
 
