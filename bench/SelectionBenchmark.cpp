@@ -6,7 +6,8 @@
 // leaves opens overtaken on the way. A 1 ms heartbeat timer runs on the GUI
 // thread throughout; the figure is the longest gap between two beats (target
 // 20 ms). Run as root, it drops the page cache before the walk, so every
-// open reads its file from disk; otherwise the files are warm. The last line
+// open reads its file from disk (the window's own code is faulted back in on
+// short recordings first); otherwise the files are warm. The last line
 // gives the figure and says which.
 //
 //   selection_bench [long recordings (6)]
@@ -186,6 +187,18 @@ int main(int argc, char** argv)
     std::printf("longest GUI stall with the window idle: %.1f ms\n", heartbeat.stopMs());
 
     const bool cold = dropPageCache();
+    // The drop also took the program's own code: fault it back in on the short
+    // recordings at the bottom (other files), so that what is measured is the
+    // long files read from disk, not the first run of each line of the window.
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home}) {
+        QTest::keyClick(list, key);
+        waitFor([&] { return !player.isOpening(); }, 60000);
+        waitFor([] { return false; }, 200);
+    }
+    if (!openedRow(0)) {
+        std::printf("Home did not select the first row\n");
+        return 1;
+    }
     // Down, one at a time: each open reads a whole two-hour file.
     double slowestOpenMs = 0;
     double walkStall = 0;
@@ -229,6 +242,19 @@ int main(int argc, char** argv)
     runStall = std::max(runStall, heartbeat.stopMs());
     std::printf("longest GUI stall running back up: %.1f ms\n", runStall);
     std::printf("slowest selection until playable: %.0f ms\n", slowestOpenMs);
+    // The same keys over ten-second recordings: what the window itself costs
+    // a selection, whatever the length of the file.
+    QTest::keyClick(list, Qt::Key_End);
+    waitFor([&] { return !player.isOpening(); }, 60000);
+    double shortStall = 0;
+    for (int i = 0; i < longCount - 1; ++i) {
+        heartbeat.start();
+        QTest::keyClick(list, Qt::Key_Up);
+        waitFor([&] { return !player.isOpening(); }, 60000);
+        waitFor([] { return false; }, 100);
+        shortStall = std::max(shortStall, heartbeat.stopMs());
+    }
+    std::printf("longest GUI stall selecting ten-second recordings the same way: %.1f ms\n", shortStall);
 
     std::printf("longest GUI stall selecting two-hour recordings (%s): %.1f ms (target 20 ms)\n",
                 cold ? "page cache dropped" : "warm: the page cache could not be dropped", std::max(walkStall, runStall));
