@@ -10,7 +10,7 @@
 // short recordings first); otherwise the files are warm. The last line
 // gives the figure and says which.
 //
-//   selection_bench [long recordings (6)]
+//   selection_bench [long recordings (6)]     (SELECTION_BENCH_WARM=1: no drop)
 //   selection_bench --generate <home> [long recordings]   (writes the library only)
 //
 // It needs a display and a sound server; scripts/test starts them:
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     waitFor([] { return false; }, 1500);
     std::printf("longest GUI stall with the window idle: %.1f ms\n", heartbeat.stopMs());
 
-    const bool cold = dropPageCache();
+    const bool cold = !qEnvironmentVariableIsSet("SELECTION_BENCH_WARM") && dropPageCache();
     // The drop also took the program's own code: fault it back in on the short
     // recordings at the bottom (other files), so that what is measured is the
     // long files read from disk, not the first run of each line of the window.
