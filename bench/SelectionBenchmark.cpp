@@ -82,9 +82,10 @@ bool writeLibrary(const HomeFolders& folders, int longCount)
     QList<RecordingItem> items = generatedLibrary({kRecordings, 40, 120, kShortSeconds, kShortSeconds});
     for (int i = 0; i < items.size(); ++i) {
         RecordingItem& item = items[i];
-        const bool isLong = i < longCount;
+        // The newest ones: the list shows them first.
+        const bool isLong = i >= items.size() - longCount;
         if (isLong)
-            item.title = QStringLiteral("Two-hour meeting %1").arg(i + 1);
+            item.title = QStringLiteral("Two-hour meeting %1").arg(items.size() - i);
         item.duration = isLong ? longDuration : shortDuration;
         // Copies, not links: each long file is read from disk on its own.
         if (!copyFile(isLong ? longFile : shortFile, library.filePath(item.fileName))) {
@@ -99,7 +100,7 @@ bool writeLibrary(const HomeFolders& folders, int longCount)
     if (!storage.waitForSaves(std::chrono::minutes(5)))
         return false;
     std::printf("library: %d recordings, the first %d of them %.0f s (%.0f MB each)\n", kRecordings, longCount,
-                longDuration, items.first().fileSizeBytes / 1e6);
+                longDuration, items.last().fileSizeBytes / 1e6);
     return true;
 }
 
@@ -171,6 +172,12 @@ int main(int argc, char** argv)
     if (!waitFor([&] { return library.isLibraryLoaded() && openedRow(0); }, 120000)) {
         std::printf("the library or its first recording did not open\n");
         return 1;
+    }
+    for (int row = 0; row < library.recordings().size(); ++row) {
+        if ((library.recordings().at(row).duration > kLongSeconds / 2) != (row < longCount)) {
+            std::printf("the two-hour recordings are not listed first\n");
+            return 1;
+        }
     }
     auto* list = window->findChild<RecordingList*>();
     if (!list) {
