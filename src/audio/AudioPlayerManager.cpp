@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kPositionIntervalMs = 30;
@@ -18,6 +22,7 @@ constexpr double kRewindMargin = 0.1;
 // Opens running at once: one overtaken by a newer selection still finishes its
 // scan, and must not hold up the newest.
 constexpr int kOpenThreads = 3;
+constexpr int kOpenNice = 5;
 
 } // namespace
 
@@ -73,6 +78,9 @@ void AudioPlayerManager::load(const QString& path, double knownDuration)
     const uint64_t generation = ++*m_latestOpen;
     QFuture<std::shared_ptr<OpenedFile>> opening
         = QtConcurrent::run(&m_openers, [path, generation, latest = m_latestOpen] {
+              // The scan yields to the window, which is waiting on nothing
+              // else; a failure to renice is harmless.
+              setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kOpenNice);
               auto file = std::make_shared<OpenedFile>();
               if (latest->load() == generation)
                   file->opened = file->engine->open(path);
