@@ -12,6 +12,7 @@
 #include "AppStartupWindowWatch.h"
 #include "GeneratedLibrary.h"
 #include "GeneratedRecording.h"
+#include "HomeFolders.h"
 #include "ProcessCpu.h"
 
 #include "common/Settings.h"
@@ -38,15 +39,6 @@ namespace {
 constexpr double kRecordingSeconds = 30;
 constexpr int kMemoryAfterMs = 10000;
 constexpr int kMapTimeoutMs = 60000;
-
-struct HomeFolders {
-    QString home;
-    QString config() const { return home + QStringLiteral("/.config"); }
-    QString data() const { return home + QStringLiteral("/.local/share"); }
-    QString cache() const { return home + QStringLiteral("/.cache"); }
-    QString runtime() const { return home + QStringLiteral("/runtime"); }
-    QString downloads() const { return home + QStringLiteral("/Downloads"); }
-};
 
 // The library as the application keeps it: its index written by its own
 // storage, every recording a hard link to one MP3 of the given length.

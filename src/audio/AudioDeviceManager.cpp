@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "platform/pulse/PulseContext.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFutureWatcher>
 
 #include <algorithm>
@@ -205,8 +206,22 @@ void AudioDeviceManager::applyIfChanged(const QList<AudioDevice>& devices)
 
 std::optional<AudioDevice> AudioDeviceManager::selectedMicDevice() const
 {
+    return lookUp(m_selectedMicID, m_availableMics);
+}
+
+QFuture<std::optional<AudioDevice>> AudioDeviceManager::selectedMicDeviceLater() const
+{
     for (const AudioDevice& device : m_availableMics)
         if (device.id == m_selectedMicID)
+            return QtFuture::makeReadyFuture(std::optional<AudioDevice>(device));
+    // The server may be slow to answer, or stalled: never on this thread.
+    return QtConcurrent::run(&AudioDeviceManager::lookUp, m_selectedMicID, m_availableMics);
+}
+
+std::optional<AudioDevice> AudioDeviceManager::lookUp(const QString& selectedID, const QList<AudioDevice>& published)
+{
+    for (const AudioDevice& device : published)
+        if (device.id == selectedID)
             return device;
     // The published list may be behind the server, or lack its default input:
     // ask the server, as the chosen device is looked up by its id. A monitor
@@ -214,7 +229,7 @@ std::optional<AudioDevice> AudioDeviceManager::selectedMicDevice() const
     try {
         PulseContext& pulse = PulseContext::shared();
         const QString defaultName = PulseContext::wait(pulse.serverInfo()).defaultSourceName;
-        for (const QString& name : {m_selectedMicID, defaultName}) {
+        for (const QString& name : {selectedID, defaultName}) {
             if (name.isEmpty())
                 continue;
             const std::optional<PulseSourceInfo> source = PulseContext::wait(pulse.source(name));
@@ -224,7 +239,7 @@ std::optional<AudioDevice> AudioDeviceManager::selectedMicDevice() const
         return std::nullopt;
     } catch (const Error&) {
         // The server cannot answer now: the default as last published.
-        for (const AudioDevice& device : m_availableMics)
+        for (const AudioDevice& device : published)
             if (device.isDefault)
                 return device;
         return std::nullopt;

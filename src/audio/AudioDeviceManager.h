@@ -2,6 +2,7 @@
 
 #include "audio/AudioDevice.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,6 +45,9 @@ public:
     // input unless that is a monitor, else none. Asks the server when the
     // choice is not in the published list, which may be behind.
     std::optional<AudioDevice> selectedMicDevice() const;
+    // The same without waiting here: ready at once when the choice is
+    // listed, else the server is asked on a worker.
+    QFuture<std::optional<AudioDevice>> selectedMicDeviceLater() const;
 
 Q_SIGNALS:
     void availableMicsChanged();
@@ -51,6 +55,9 @@ Q_SIGNALS:
     void soundServerReachableChanged();
 
 private:
+    // The rule of `selectedMicDevice` over a copy of the published list; asks
+    // the server when the choice is not in it, so it may wait.
+    static std::optional<AudioDevice> lookUp(const QString& selectedID, const QList<AudioDevice>& published);
     // Microphones as the server lists them now; nothing when it cannot answer.
     std::optional<QList<AudioDevice>> readSystem() const;
     // Asks the server for its sources and default; the answer refreshes in

@@ -4,8 +4,14 @@
 
 #include <QTextStream>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,7 +19,17 @@ constexpr int kPositionIntervalMs = 30;
 // Asked to play this close to the end, playback starts over.
 constexpr double kRewindMargin = 0.1;
 
+// Opens running at once: one overtaken by a newer selection still finishes its
+// scan, and must not hold up the newest.
+constexpr int kOpenThreads = 3;
+constexpr int kOpenNice = 5;
+
 } // namespace
+
+struct AudioPlayerManager::OpenedFile {
+    std::unique_ptr<PlaybackEngine> engine = std::make_unique<PlaybackEngine>();
+    bool opened = false;
+};
 
 AudioPlayerManager::AudioPlayerManager(QObject* parent)
     : AudioPlayerManager(std::make_unique<SoundServerPlaybackOutput>(), parent)
@@ -27,6 +43,7 @@ AudioPlayerManager::AudioPlayerManager(std::unique_ptr<PlaybackOutput> output, Q
     m_timer.setInterval(kPositionIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AudioPlayerManager::updatePosition);
+    m_openers.setMaxThreadCount(kOpenThreads);
 }
 
 AudioPlayerManager::~AudioPlayerManager()
@@ -35,34 +52,77 @@ AudioPlayerManager::~AudioPlayerManager()
     m_output->close();
 }
 
-void AudioPlayerManager::load(const QString& path)
+void AudioPlayerManager::load(const QString& path, double knownDuration)
 {
     stop();
     if (m_currentLoadedURL != path) {
         m_currentLoadedURL = path;
         Q_EMIT currentLoadedURLChanged(m_currentLoadedURL);
     }
-    // Opening scans the whole file: a new engine does that outside the output's
-    // lock, the sound server's, whose thread also delivers what is recorded.
-    auto engine = std::make_unique<PlaybackEngine>();
-    engine->reposition(0, m_engine->tempo()); // the tempo carries over to the next file
-    const bool opened = engine->open(path);
-    m_output->locked([&] { std::swap(m_engine, engine); });
-    engine.reset();
-    if (!opened) {
-        QTextStream(stdout) << "Failed to load audio file at " << QUrl::fromLocalFile(path).toString() << ": "
-                            << m_engine->errorString() << Qt::endl;
+    // Nothing of the previous file plays from here on.
+    auto none = std::make_unique<PlaybackEngine>();
+    none->reposition(0, m_engine->tempo()); // the tempo carries over to the next file
+    m_output->locked([&] {
+        std::swap(m_engine, none);
+        m_output->flush();
+    });
+    none.reset();
+    m_playWhenOpen = false;
+    m_seekWhenOpen.reset();
+    setDuration(knownDuration > 0 ? knownDuration : 0);
+    setIsOpening(true);
+
+    // Opening scans the whole file, which grows with the recording: a worker
+    // does it, outside the output's lock (the sound server's, whose thread
+    // also delivers what is recorded).
+    const uint64_t generation = ++*m_latestOpen;
+    QFuture<std::shared_ptr<OpenedFile>> opening
+        = QtConcurrent::run(&m_openers, [path, generation, latest = m_latestOpen] {
+              // The scan yields to the window, which is waiting on nothing
+              // else; a failure to renice is harmless.
+              setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kOpenNice);
+              auto file = std::make_shared<OpenedFile>();
+              if (latest->load() == generation)
+                  file->opened = file->engine->open(path);
+              return file;
+          });
+    opening.then(this, [this, generation](const std::shared_ptr<OpenedFile>& file) { opened(generation, file); });
+}
+
+void AudioPlayerManager::opened(uint64_t generation, const std::shared_ptr<OpenedFile>& file)
+{
+    // A newer load wins; what this one opened closes with `file`.
+    if (generation != m_latestOpen->load())
+        return;
+    setIsOpening(false);
+    const bool playWhenOpen = std::exchange(m_playWhenOpen, false);
+    const std::optional<double> seekWhenOpen = std::exchange(m_seekWhenOpen, std::nullopt);
+    if (!file->opened) {
+        QTextStream(stdout) << "Failed to load audio file at " << QUrl::fromLocalFile(m_currentLoadedURL).toString()
+                            << ": " << file->engine->errorString() << Qt::endl;
         setDuration(0);
         setCurrentTime(0);
         setIsPlaying(false);
         return;
     }
+    file->engine->reposition(0, m_engine->tempo());
+    m_output->locked([&] {
+        std::swap(m_engine, file->engine);
+        // Meanwhile the output may have asked the empty engine for audio and
+        // taken its answer for the end: it starts over with the file.
+        m_output->flush();
+    });
     // A stream of another rate is made again at the next play.
     if (m_output->isOpen() && m_output->sampleRate() != m_engine->sampleRate())
         m_output->close();
     setDuration(m_engine->duration());
     setCurrentTime(0);
-    setIsPlaying(false);
+    if (seekWhenOpen)
+        seek(*seekWhenOpen);
+    if (playWhenOpen)
+        play();
+    else
+        setIsPlaying(false);
 }
 
 bool AudioPlayerManager::ensureOutput()
@@ -105,6 +165,11 @@ double AudioPlayerManager::clamped(double seconds) const
 
 void AudioPlayerManager::play()
 {
+    if (m_isOpening) {
+        m_playWhenOpen = true;
+        setIsPlaying(true);
+        return;
+    }
     if (!hasFile())
         return;
     if (m_currentTime >= m_duration - kRewindMargin) {
@@ -124,6 +189,7 @@ void AudioPlayerManager::play()
 
 void AudioPlayerManager::pause()
 {
+    m_playWhenOpen = false;
     if (hasFile()) {
         m_output->locked([&] { m_output->setPaused(true); });
         updatePosition();
@@ -134,6 +200,8 @@ void AudioPlayerManager::pause()
 
 void AudioPlayerManager::stop()
 {
+    m_playWhenOpen = false;
+    m_seekWhenOpen.reset();
     if (hasFile()) {
         // Rewind what plays as well as what is shown, so the next play starts
         // at the beginning.
@@ -158,6 +226,13 @@ void AudioPlayerManager::togglePlayPause()
 
 void AudioPlayerManager::seek(double seconds)
 {
+    if (m_isOpening) {
+        // Clamped to the length the library gave; to the file's once open.
+        const double target = std::max(m_duration > 0 ? std::min(seconds, m_duration) : seconds, 0.0);
+        m_seekWhenOpen = target;
+        setCurrentTime(target);
+        return;
+    }
     if (!hasFile())
         return;
     const double target = clamped(seconds);
@@ -253,6 +328,14 @@ void AudioPlayerManager::setCurrentTime(double value)
         return;
     m_currentTime = value;
     Q_EMIT currentTimeChanged(m_currentTime);
+}
+
+void AudioPlayerManager::setIsOpening(bool value)
+{
+    if (m_isOpening == value)
+        return;
+    m_isOpening = value;
+    Q_EMIT isOpeningChanged(m_isOpening);
 }
 
 void AudioPlayerManager::setDuration(double value)

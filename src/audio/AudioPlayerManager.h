@@ -5,14 +5,18 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 // Plays one recording at a time: transport, seeking, skips and a playback rate
 // that keeps the pitch. Publishes whether it plays, the position (every 0.03 s
 // while playing, counting only what has been heard), the length and the rate.
-// Main thread only.
+// Main thread only; a file is opened (its length scanned) on a worker.
 class AudioPlayerManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -20,6 +24,7 @@ class AudioPlayerManager : public QObject {
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(float playbackRate READ playbackRate NOTIFY playbackRateChanged)
     Q_PROPERTY(QString currentLoadedURL READ currentLoadedURL NOTIFY currentLoadedURLChanged)
+    Q_PROPERTY(bool isOpening READ isOpening NOTIFY isOpeningChanged)
 
 public:
     // Plays through the sound server's default output.
@@ -34,12 +39,18 @@ public:
     // The file last given to `load`, also when it could not be opened; empty
     // before the first load.
     const QString& currentLoadedURL() const { return m_currentLoadedURL; }
+    // The file given to the last `load` is being opened.
+    bool isOpening() const { return m_isOpening; }
 
-    // Opens the file, stopped at its start; never starts playing. A file that
-    // cannot be opened leaves nothing loaded and prints why.
-    void load(const QString& path);
+    // Starts opening the file on a worker, stopped at its start; never starts
+    // playing by itself. Until it is open, `duration` is `knownDuration` (what
+    // the library says) and seeks and a play are kept for it; a later `load`
+    // drops them and the older open. A file that cannot be opened leaves
+    // nothing loaded and prints why.
+    void load(const QString& path, double knownDuration = 0);
     // From the current position at `playbackRate`; from the start when the
-    // position is within 0.1 s of the end.
+    // position is within 0.1 s of the end. While the file opens, it plays as
+    // soon as it is open (`isPlaying` says so at once).
     void play();
     void pause();
     // Stops and rewinds to the start.
@@ -58,8 +69,11 @@ Q_SIGNALS:
     void durationChanged(double duration);
     void playbackRateChanged(float playbackRate);
     void currentLoadedURLChanged(const QString& currentLoadedURL);
+    void isOpeningChanged(bool isOpening);
 
 private:
+    struct OpenedFile;
+    void opened(uint64_t generation, const std::shared_ptr<OpenedFile>& file);
     bool hasFile() const { return m_engine->isOpen(); }
     bool ensureOutput();
     // Drops what is queued and renders from `seconds` at `tempo`.
@@ -76,6 +90,7 @@ private:
     void setIsPlaying(bool value);
     void setCurrentTime(double value);
     void setDuration(double value);
+    void setIsOpening(bool value);
 
     std::unique_ptr<PlaybackOutput> m_output;
     // Replaced whole by `load`, under the output's lock.
@@ -87,4 +102,14 @@ private:
     double m_duration = 0;
     float m_playbackRate = 1.0f;
     QString m_currentLoadedURL;
+
+    bool m_isOpening = false;
+    // What was asked for while the file opened.
+    bool m_playWhenOpen = false;
+    std::optional<double> m_seekWhenOpen;
+    // The newest load; an open that finds itself overtaken skips its work,
+    // and a result that arrives after a newer load is dropped.
+    std::shared_ptr<std::atomic<uint64_t>> m_latestOpen = std::make_shared<std::atomic<uint64_t>>(0);
+    // Destroyed first: waits for the opens still running.
+    QThreadPool m_openers;
 };

@@ -2,6 +2,7 @@
 
 #include "common/ConsoleLine.h"
 #include "common/Error.h"
+#include "common/SerialQueue.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryLoader.h"
 #include "viewmodels/PublishedValue.h"
@@ -24,6 +25,7 @@ LibraryViewModel::LibraryViewModel(Collaborators collaborators, QObject* parent)
     , m_focus(collaborators.focus)
     , m_status(collaborators.status)
     , m_isCaptureIdle(std::move(collaborators.isCaptureIdle))
+    , m_exports(std::make_unique<SerialQueue>(QStringLiteral("com.tarvell.nimbrel.export")))
 {
 }
 
@@ -220,8 +222,10 @@ void LibraryViewModel::selectionChanged(bool alwaysReload, SelectionBy by)
     if (m_isPlayingEnhanced && !m_storage.enhancedFileURL(*m_selectedRecording))
         setIsPlayingEnhanced(false);
     const QString file = playbackFile(*m_selectedRecording);
+    // The player opens the file on a worker; meanwhile it shows the length
+    // the library knows.
     if (alwaysReload || m_player.currentLoadedURL() != file)
-        m_player.load(file);
+        m_player.load(file, m_selectedRecording->duration);
     if (by == SelectionBy::libraryUpdate)
         return;
     setIsSearchFocused(false);
@@ -266,8 +270,10 @@ void LibraryViewModel::setPlayingEnhanced(bool playEnhanced)
     const QString file = playbackFile(*m_selectedRecording);
     const double position = m_player.currentTime();
     const bool wasPlaying = m_player.isPlaying();
-    m_player.load(file);
-    m_player.seek(std::max(0.0, std::min(position, m_player.duration())));
+    // The player keeps the position and the play for the file it opens, and
+    // clamps the position to that file's length.
+    m_player.load(file, m_selectedRecording->duration);
+    m_player.seek(std::max(0.0, position));
     if (wasPlaying)
         m_player.play();
 }
@@ -336,13 +342,17 @@ void LibraryViewModel::exportToDownloads(const RecordingItem& item)
     const bool preferEnhanced = m_selectedRecording && m_selectedRecording->id == item.id
         ? m_isPlayingEnhanced
         : copy.enhancedFileName.has_value();
-    try {
-        const QString exported = m_storage.exportToDownloads(copy, preferEnhanced);
-        m_status.show(QStringLiteral("Exported '") + QFileInfo(exported).fileName()
-                      + QStringLiteral("' to Downloads!"));
-    } catch (...) {
-        m_status.show(QStringLiteral("Export failed: ") + Error::describe(std::current_exception()));
-    }
+    // A copy grows with the recording: the window stays live meanwhile.
+    whenFinished(m_exports->async([storage = &m_storage, copy, preferEnhanced] {
+        return storage->exportToDownloads(copy, preferEnhanced);
+    }),
+                 this, [this](const FutureOutcome<QString>& outcome) {
+                     if (outcome.value)
+                         m_status.show(QStringLiteral("Exported '") + QFileInfo(*outcome.value).fileName()
+                                       + QStringLiteral("' to Downloads!"));
+                     else if (outcome.error)
+                         m_status.show(QStringLiteral("Export failed: ") + Error::describe(outcome.error));
+                 });
 }
 
 // --- Search ---

@@ -20,6 +20,7 @@
 class FocusService;
 class LibraryLoader;
 class PlayerService;
+class SerialQueue;
 class StatusLine;
 
 // The library with its selection and search, and what the player plays of
@@ -111,6 +112,7 @@ public:
     // The file name stays.
     void renameRecording(const RecordingItem& item, const QString& newTitle);
     void updateRecordingType(const RecordingItem& item, RecordingType type);
+    // Copies the file on a worker and says how it went on the status line.
     void exportToDownloads(const RecordingItem& item);
 
 Q_SIGNALS:
@@ -172,4 +174,7 @@ private:
     bool m_isLibraryLoaded = false;
     // What waits for the library: recordings stopped before it was loaded.
     QList<std::function<void()>> m_afterLoad;
+    // Exports one at a time, so that two of one file never pick one name;
+    // those still queued finish before the view model goes.
+    std::unique_ptr<SerialQueue> m_exports;
 };

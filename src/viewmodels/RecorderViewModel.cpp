@@ -156,7 +156,24 @@ void RecorderViewModel::setSelectedMicID(const QString& id)
 {
     publish(this, m_selectedMicID, id, &RecorderViewModel::selectedMicIDChanged);
     m_deviceManager.setSelectedMicID(id);
-    m_recorder.updateSelectedMic(m_deviceManager.selectedMicDevice());
+    // The newest choice wins over a lookup the sound server is slow to answer.
+    const quint64 lookup = ++m_micLookups;
+    whenMicKnown([this, lookup](const std::optional<AudioDevice>& device) {
+        if (lookup == m_micLookups)
+            m_recorder.updateSelectedMic(device);
+    });
+}
+
+void RecorderViewModel::whenMicKnown(std::function<void(const std::optional<AudioDevice>&)> use)
+{
+    const QFuture<std::optional<AudioDevice>> device = m_deviceManager.selectedMicDevice();
+    if (device.isFinished()) {
+        use(outcomeOf(device).value.value_or(std::nullopt));
+        return;
+    }
+    whenFinished(device, this, [use = std::move(use)](const FutureOutcome<std::optional<AudioDevice>>& outcome) {
+        use(outcome.value.value_or(std::nullopt));
+    });
 }
 
 void RecorderViewModel::setIsMicEnabled(bool enabled)
@@ -233,7 +250,12 @@ void RecorderViewModel::startNewRecording(const std::optional<QString>& customTi
 
 void RecorderViewModel::runStartTask(const QString& captureFile)
 {
-    const QFuture<void> started = m_recorder.startRecording(captureFile, m_deviceManager.selectedMicDevice());
+    whenMicKnown([this, captureFile](const std::optional<AudioDevice>& device) { startRecorder(captureFile, device); });
+}
+
+void RecorderViewModel::startRecorder(const QString& captureFile, const std::optional<AudioDevice>& device)
+{
+    const QFuture<void> started = m_recorder.startRecording(captureFile, device);
     whenFinished(started, this, [this](const FutureOutcome<void>& outcome) {
         if (outcome.succeeded()) {
             setRecorderState(RecorderState::recording);

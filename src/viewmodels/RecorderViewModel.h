@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioDevice.h"
 #include "common/Date.h"
 #include "models/RecorderState.h"
 #include "models/RecordingType.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class DeviceService;
@@ -144,6 +146,10 @@ private:
     void setupMeetingDetector();
 
     void runStartTask(const QString& captureFile);
+    void startRecorder(const QString& captureFile, const std::optional<AudioDevice>& device);
+    // Calls `use` with the chosen microphone: now when it is listed, else once
+    // the sound server has answered on a worker.
+    void whenMicKnown(std::function<void(const std::optional<AudioDevice>&)> use);
     struct StopContext {
         std::optional<QString> captureFile;
         QString title;
@@ -169,6 +175,8 @@ private:
     ProcessingRuns& m_processing;
     StatusLine& m_status;
     RecorderService& m_recorder;
+    // Counts microphone choices; only the newest one's lookup is applied.
+    quint64 m_micLookups = 0;
     DeviceService& m_deviceManager;
     MeetingService& m_meetingDetector;
     PlayerService& m_player;

@@ -6,6 +6,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -50,6 +53,13 @@ protected:
 
     void settle() { TestEnvironment::waitUntil([] { return false; }, 80); }
 
+    // Loads and waits until the worker has opened (or failed to open) it.
+    void open(const QString& path)
+    {
+        m_player->load(path);
+        ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !m_player->isOpening(); }, 10000));
+    }
+
     double heardFrequency(double fromSeconds, double seconds) const
     {
         return ToneFiles::frequencyAt(toInt16(m_output->heard), 2, kRate, fromSeconds, seconds);
@@ -63,7 +73,7 @@ protected:
 
 TEST_F(AudioPlayerManagerTest, StopRewindsWhatPlaysNextNotOnlyThePosition)
 {
-    m_player->load(m_path);
+    open(m_path);
     m_player->play();
     playFor(2.0);
     ASSERT_NEAR(m_player->currentTime(), 2.0, 0.01);
@@ -86,7 +96,7 @@ TEST_F(AudioPlayerManagerTest, PositionCountsWhatWasHeardAtTheRate)
         SCOPED_TRACE(rate);
         m_output->heard.clear();
         m_player->setRate(rate);
-        m_player->load(m_path);
+        open(m_path);
         m_player->play();
         // A second rendered, 0.6 s of it heard: the rest is still queued.
         m_output->deliver(kRate);
@@ -113,7 +123,7 @@ TEST_F(AudioPlayerManagerTest, PositionCountsWhatWasHeardAtTheRate)
 TEST_F(AudioPlayerManagerTest, RateChosenWhilePausedWaitsForPlay)
 {
     m_player->setRate(1.5f);
-    m_player->load(m_path);
+    open(m_path);
     m_player->play();
     playFor(0.4);
     EXPECT_NEAR(m_player->currentTime(), 0.6, 0.01) << "the rate set before loading applies";
@@ -130,7 +140,7 @@ TEST_F(AudioPlayerManagerTest, RateChosenWhilePausedWaitsForPlay)
 
 TEST_F(AudioPlayerManagerTest, PlayNearTheEndStartsOver)
 {
-    m_player->load(m_path);
+    open(m_path);
     const double duration = m_player->duration();
     ASSERT_NEAR(duration, 3.0, 2 * 1152.0 / kRate);
     struct Case {
@@ -152,11 +162,11 @@ TEST_F(AudioPlayerManagerTest, PlayNearTheEndStartsOver)
 TEST_F(AudioPlayerManagerTest, AFileThatCannotBeOpenedLeavesNothingLoaded)
 {
     const QString missing = m_dir.filePath(QStringLiteral("gone.mp3"));
-    m_player->load(m_path);
+    open(m_path);
     m_player->seek(1.0);
 
     testing::internal::CaptureStdout();
-    m_player->load(missing);
+    open(missing);
     const std::string printed = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(printed.rfind("Failed to load audio file at " + QUrl::fromLocalFile(missing).toString().toStdString() + ": ", 0), 0u)
@@ -170,6 +180,104 @@ TEST_F(AudioPlayerManagerTest, AFileThatCannotBeOpenedLeavesNothingLoaded)
     EXPECT_FALSE(m_player->isPlaying());
     EXPECT_EQ(m_player->currentTime(), 0.0);
     EXPECT_EQ(m_output->opens, 0);
+}
+
+// Ten minutes of 250 Hz, made of one short file back to back (our files carry
+// no header): its open scans every frame, long after a short file's is done.
+QString writeLongFile(const QDir& dir)
+{
+    const QString part = dir.filePath(QStringLiteral("part.mp3"));
+    ToneFiles::write(part, {{3.0, 250}});
+    QFile in(part);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const QString path = dir.filePath(QStringLiteral("long.mp3"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 200; ++i)
+        out.write(bytes);
+    return path;
+}
+
+TEST_F(AudioPlayerManagerTest, TheNewestLoadWinsOverAnOpenStillRunning)
+{
+    const QString longPath = writeLongFile(QDir(m_dir.path()));
+    m_player->load(longPath, 600);
+    m_player->play();
+    EXPECT_TRUE(m_player->isOpening());
+    m_player->load(m_path, 3.0);
+    EXPECT_FALSE(m_player->isPlaying()) << "the play was for the older file";
+    QSignalSpy loadedURLs(m_player.get(), &AudioPlayerManager::currentLoadedURLChanged);
+    QSignalSpy durations(m_player.get(), &AudioPlayerManager::durationChanged);
+
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !m_player->isOpening(); }, 10000));
+    // Whenever the older open ends, it changes nothing.
+    settle();
+    EXPECT_EQ(m_player->currentLoadedURL(), m_path);
+    EXPECT_TRUE(loadedURLs.isEmpty());
+    for (const QList<QVariant>& change : durations)
+        EXPECT_LT(change.at(0).toDouble(), 10.0) << "the older file's length was published";
+    EXPECT_NEAR(m_player->duration(), 3.0, 2 * 1152.0 / kRate);
+    EXPECT_FALSE(m_player->isPlaying());
+
+    m_player->play();
+    playFor(0.5);
+    EXPECT_NEAR(heardFrequency(0.1, 0.3), 500, 10) << "the newer file plays";
+}
+
+TEST_F(AudioPlayerManagerTest, WhatIsAskedWhileTheFileOpensHappensOnceItIsOpen)
+{
+    struct Case {
+        const char* name;
+        bool missingFile;
+        double seekTo; // < 0: no seek
+        bool play;
+        bool pauseAfter;
+        bool expectPlaying;
+        double expectTime;
+        double expectHz; // 0: nothing heard
+    };
+    const Case cases[] = {
+        {"play", false, -1, true, false, true, 0.0, 500},
+        {"seek, then play", false, 1.5, true, false, true, 1.5, 1000},
+        {"play, then pause", false, -1, true, true, false, 0.0, 0},
+        {"seek only", false, 2.0, false, false, false, 2.0, 0},
+        {"a seek past the known length", false, 99, false, false, false, 2.5, 0},
+        {"play a file that cannot be opened", true, 1.0, true, false, false, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_output->heard.clear();
+        const QString path = c.missingFile ? m_dir.filePath(QStringLiteral("gone.mp3")) : m_path;
+        testing::internal::CaptureStdout();
+        // The library says 2.5 s; the file holds 3.
+        m_player->load(path, 2.5);
+        EXPECT_TRUE(m_player->isOpening());
+        EXPECT_EQ(m_player->duration(), 2.5) << "the known length shows at once";
+        if (c.seekTo >= 0)
+            m_player->seek(c.seekTo);
+        if (c.play)
+            m_player->play();
+        if (c.pauseAfter)
+            m_player->pause();
+        EXPECT_EQ(m_player->isPlaying(), c.play && !c.pauseAfter) << "the transport shows the choice at once";
+
+        ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !m_player->isOpening(); }, 10000));
+        testing::internal::GetCapturedStdout();
+        if (c.missingFile)
+            EXPECT_EQ(m_player->duration(), 0.0);
+        else
+            EXPECT_NEAR(m_player->duration(), 3.0, 2 * 1152.0 / kRate);
+        EXPECT_EQ(m_player->isPlaying(), c.expectPlaying);
+        EXPECT_NEAR(m_player->currentTime(), c.expectTime, 1e-6);
+        m_output->deliver(kRate / 5);
+        m_output->hear(kRate / 5);
+        if (c.expectHz > 0)
+            EXPECT_NEAR(heardFrequency(0.0, 0.15), c.expectHz, 15);
+        else
+            EXPECT_TRUE(m_output->heard.empty());
+        m_player->stop();
+    }
 }
 
 } // namespace

@@ -80,6 +80,13 @@ protected:
         return path;
     }
 
+    // Loads and waits until the worker has opened it.
+    void open(const QString& path)
+    {
+        m_player.load(path);
+        ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !m_player.isOpening(); }, 10000));
+    }
+
     QTemporaryDir m_dir;
     SinkRecorder m_recorder;
     AudioPlayerManager m_player;
@@ -87,7 +94,7 @@ protected:
 
 TEST_F(AudioPlayerPulseTest, PositionFollowsWhatIsHeardInRealTime)
 {
-    m_player.load(tone(QStringLiteral("six.mp3"), {{6.0, 440}}));
+    open(tone(QStringLiteral("six.mp3"), {{6.0, 440}}));
     int updates = 0;
     QObject::connect(&m_player, &AudioPlayerManager::currentTimeChanged, [&] { ++updates; });
     // Position minus time since play, sampled at every update.
@@ -128,7 +135,7 @@ TEST_F(AudioPlayerPulseTest, PositionFollowsWhatIsHeardInRealTime)
 
 TEST_F(AudioPlayerPulseTest, DoubleRatePlaysInHalfTheTimeAtTheSamePitch)
 {
-    m_player.load(tone(QStringLiteral("three.mp3"), {{3.0, 440}}));
+    open(tone(QStringLiteral("three.mp3"), {{3.0, 440}}));
     m_player.setRate(2.0f);
 
     QElapsedTimer clock;
@@ -151,7 +158,7 @@ TEST_F(AudioPlayerPulseTest, DoubleRatePlaysInHalfTheTimeAtTheSamePitch)
 
 TEST_F(AudioPlayerPulseTest, TheEndOfTheFileStopsAndRewinds)
 {
-    m_player.load(tone(QStringLiteral("tones.mp3"), {{0.6, 500}, {0.6, 1000}}));
+    open(tone(QStringLiteral("tones.mp3"), {{0.6, 500}, {0.6, 1000}}));
     std::vector<double> positions;
     QObject::connect(&m_player, &AudioPlayerManager::currentTimeChanged, [&](double t) { positions.push_back(t); });
 
@@ -188,7 +195,7 @@ TEST_F(AudioPlayerPulseTest, SeekingAndSkippingStayInsideTheFile)
     m_player.skipForward(15);
     EXPECT_EQ(m_player.currentTime(), 0.0);
 
-    m_player.load(tone(QStringLiteral("three.mp3"), {{3.0, 440}}));
+    open(tone(QStringLiteral("three.mp3"), {{3.0, 440}}));
     const double duration = m_player.duration();
     struct Case {
         const char* name;

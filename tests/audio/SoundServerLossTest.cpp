@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,7 @@ protected:
     // Each test begins without a server, and the connection knows it.
     void TearDown() override
     {
+        server->resume();
         server->stop();
         EXPECT_TRUE(waitUntil([] { return !PulseContext::shared().isConnected(); }, 5000));
     }
@@ -205,4 +207,32 @@ TEST_F(SoundServerLoss, AnUnpluggedMicrophoneLeavesTheRestRecording)
     EXPECT_TRUE(sourceMessages.isEmpty());
     await(recorder.stopRecording());
     EXPECT_GE(decodedSeconds(), 1.0);
+}
+
+TEST_F(SoundServerLoss, AStalledServerNeverHoldsUpTheChoiceOfAMicrophone)
+{
+    startServer();
+    const int mic = plugMicrophone();
+    AudioDeviceManager manager;
+    ASSERT_TRUE(waitUntil([&] { return lists(manager, micName); }, 10000));
+    // A choice the list lacks is looked up on the server.
+    manager.setSelectedMicID(QStringLiteral("not_listed_mic"));
+
+    server->freeze();
+    const QFuture<std::optional<AudioDevice>> device = manager.selectedMicDeviceLater();
+    EXPECT_FALSE(device.isFinished()) << "answered without the server";
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start(10);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }, 5000)) << "the event loop stood still";
+
+    server->resume();
+    ASSERT_TRUE(waitUntil([&] { return device.isFinished(); }, 15000)) << "no answer once the server is back";
+    // Which default a server that was frozen names differs between servers;
+    // whatever it names is a microphone of this server.
+    if (device.result()) {
+        EXPECT_EQ(device.result()->id, micName);
+    }
+    PulseTestTools::unloadModule(mic);
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <ranges>
 
 PrivatePulseServer::PrivatePulseServer(const QStringList& configLines)
@@ -134,6 +135,18 @@ void PrivatePulseServer::kill()
         process->waitForFinished(5000);
     }
     m_processes.clear();
+}
+
+void PrivatePulseServer::freeze()
+{
+    for (const std::unique_ptr<QProcess>& process : m_processes)
+        ::kill(static_cast<pid_t>(process->processId()), SIGSTOP);
+}
+
+void PrivatePulseServer::resume()
+{
+    for (const std::unique_ptr<QProcess>& process : m_processes)
+        ::kill(static_cast<pid_t>(process->processId()), SIGCONT);
 }
 
 bool PrivatePulseServer::pactl(const QStringList& arguments) const

@@ -26,6 +26,10 @@ public:
     void stop();
     // Ends it as a crash does: no goodbye to its clients, its socket left behind.
     void kill();
+    // Freezes every process of the server (SIGSTOP): it keeps its socket and
+    // its clients but answers nothing until `resume`.
+    void freeze();
+    void resume();
 
 private:
     bool startPulseAudio();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingCalls.h"
 #include "viewmodels/collaborators/DeviceService.h"
 
 // Microphones as the test lists them.
@@ -22,7 +23,13 @@ public:
         selected = id;
         Q_EMIT selectedMicIDChanged();
     }
-    std::optional<AudioDevice> selectedMicDevice() const override
+    QFuture<std::optional<AudioDevice>> selectedMicDevice() const override
+    {
+        if (serverStalled)
+            return lookups.add();
+        return QtFuture::makeReadyFuture(chosenDevice());
+    }
+    std::optional<AudioDevice> chosenDevice() const
     {
         for (const AudioDevice& device : mics)
             if (device.id == selected)
@@ -48,6 +55,10 @@ public:
     }
 
     QList<AudioDevice> mics;
+    // While set, every lookup waits for the test to answer it in `lookups`,
+    // as one that must ask a stalled sound server does.
+    bool serverStalled = false;
+    mutable PendingCalls<std::optional<AudioDevice>> lookups;
     QString selected;
     int writes = 0;
     bool reachable = true;

@@ -17,10 +17,11 @@ public:
     float playbackRate() const override { return 1.0f; }
     QString currentLoadedURL() const override { return m_loadedURL; }
 
-    void load(const QString& path) override
+    void load(const QString& path, double knownDuration = 0) override
     {
         stop();
         loads.append(path);
+        knownDurations.append(knownDuration);
         m_loadedURL = path;
         m_hasFile = QFileInfo::exists(path);
         m_duration = m_hasFile ? durations.value(path, 60.0) : 0;
@@ -57,6 +58,7 @@ public:
 
     QHash<QString, double> durations;
     QStringList loads;
+    QList<double> knownDurations; // what each load was told the length is
     int pauses = 0;
     int stops = 0;
 

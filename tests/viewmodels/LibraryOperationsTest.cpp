@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 
@@ -332,6 +333,7 @@ TEST_P(ExportChoice, WhatTheUserListensToForTheSelectionElseTheCopy)
         m_vm->library().setPlayingEnhanced(true);
 
     m_vm->library().exportToDownloads(loaded);
+    ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage().has_value(); }));
     EXPECT_EQ(m_vm->status().exportMessage(),
               QStringLiteral("Exported '") + c.expectedFile + QStringLiteral("' to Downloads!"));
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Downloads/")) + c.expectedFile));
@@ -351,8 +353,42 @@ TEST_F(LibraryOperations, ExportOfAMissingFileIsReported)
     const QList<RecordingItem> items = setUpLibrary(2);
     QFile::remove(audioPath(items.at(1)));
     m_vm->library().exportToDownloads(items.at(1));
+    ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage().has_value(); }));
     EXPECT_EQ(m_vm->status().exportMessage(),
               QStringLiteral("Export failed: Source file not found at ") + audioPath(items.at(1)) + QLatin1Char('.'));
+}
+
+TEST_F(LibraryOperations, ALargeExportLeavesTheWindowLiveAndTwoOfOneFileTakeTwoNames)
+{
+    const QList<RecordingItem> items = setUpLibrary(1);
+    constexpr qint64 kBytes = 64LL * 1024 * 1024;
+    writeFile(audioPath(items.at(0)), kBytes);
+    const std::optional<QString> before = m_vm->status().exportMessage();
+    QStringList messages;
+    QObject::connect(&m_vm->status(), &StatusLine::exportMessageChanged, [&] {
+        if (m_vm->status().exportMessage())
+            messages.append(*m_vm->status().exportMessage());
+    });
+
+    m_vm->library().exportToDownloads(items.at(0));
+    m_vm->library().exportToDownloads(items.at(0));
+    // The event loop turns while the copies run: nothing has been said yet.
+    bool answered = false;
+    QStringList saidWhenAnswered;
+    QTimer::singleShot(0, [&] {
+        answered = true;
+        saidWhenAnswered = messages;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_TRUE(saidWhenAnswered.isEmpty()) << "the copy held up the window";
+
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 2; }, 60000));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Exported 'First.mp3' to Downloads!"),
+                                     QStringLiteral("Exported 'First (1).mp3' to Downloads!")}));
+    const QDir downloads(m_dir.filePath(QStringLiteral("Downloads")));
+    for (const QString& name : {QStringLiteral("First.mp3"), QStringLiteral("First (1).mp3")})
+        EXPECT_EQ(QFileInfo(downloads.filePath(name)).size(), kBytes) << name.toStdString();
+    EXPECT_EQ(downloads.entryList(QDir::Files | QDir::Hidden).size(), 2) << "a partial copy was left";
 }
 
 } // namespace

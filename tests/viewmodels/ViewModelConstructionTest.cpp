@@ -105,6 +105,7 @@ TEST_F(Construction, SelectsTheNewestRecordingWithItsOwnFileLoaded)
     ASSERT_TRUE(m_vm->library().selectedRecording());
     EXPECT_EQ(m_vm->library().selectedRecording()->id, newer.id);
     EXPECT_EQ(m_player->currentLoadedURL(), audioPath(newer));
+    EXPECT_EQ(m_player->knownDurations.last(), newer.duration) << "the length shows before the file is open";
     EXPECT_FALSE(m_player->isPlaying());
     EXPECT_EQ(m_player->currentTime(), 0);
     EXPECT_FALSE(m_vm->library().isSearchFocused());
@@ -164,6 +165,41 @@ TEST_F(Subscriptions, MicrophoneChoiceFlowsBothWaysWithoutEcho)
     // An unknown id gives the recorder the default microphone.
     m_vm->recorder().setSelectedMicID(QString());
     EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("builtin"));
+}
+
+TEST_F(Subscriptions, AMicrophoneTheServerIsSlowToFindHoldsUpNeitherTheChoiceNorTheWindow)
+{
+    makeViewModel();
+    const AudioDevice usb = m_devices->mics.at(1);
+    const AudioDevice builtin = m_devices->mics.at(0);
+    m_devices->serverStalled = true;
+    const qsizetype updatesBefore = m_recorder->micUpdates.size();
+
+    // Two choices while the server stalls: both return at once, and only the
+    // newer one reaches the recorder, whichever answer comes last.
+    m_vm->recorder().setSelectedMicID(QStringLiteral("usb"));
+    m_vm->recorder().setSelectedMicID(QStringLiteral("builtin"));
+    EXPECT_EQ(m_vm->recorder().selectedMicID(), QStringLiteral("builtin"));
+    EXPECT_EQ(m_recorder->micUpdates.size(), updatesBefore);
+    ASSERT_EQ(m_devices->lookups.count(), 2);
+    m_devices->lookups.resolve(1, std::optional<AudioDevice>(builtin));
+    m_devices->lookups.resolve(0, std::optional<AudioDevice>(usb));
+    ASSERT_TRUE(waitFor([&] { return m_recorder->micUpdates.size() > updatesBefore; }));
+    settle();
+    ASSERT_EQ(m_recorder->micUpdates.size(), updatesBefore + 1);
+    EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("builtin"));
+
+    // A recording starts once the microphone is known, with that microphone.
+    m_vm->recorder().startNewRecording();
+    EXPECT_EQ(m_vm->recorder().recorderState(), RecorderState::starting);
+    EXPECT_TRUE(m_recorder->startedPath.isEmpty()) << "started before the microphone was known";
+    ASSERT_EQ(m_devices->lookups.count(), 3);
+    m_devices->lookups.resolve(2, std::optional<AudioDevice>(usb));
+    ASSERT_TRUE(waitFor([&] { return !m_recorder->startedPath.isEmpty(); }));
+    ASSERT_TRUE(m_recorder->startedMic);
+    EXPECT_EQ(m_recorder->startedMic->id, QStringLiteral("usb"));
+    m_recorder->starts.resolve(0);
+    ASSERT_TRUE(waitFor([&] { return m_vm->recorder().recorderState() == RecorderState::recording; }));
 }
 
 TEST_F(Subscriptions, DeviceAndMeetingChangesAreRepeatedOneTurnLater)

@@ -11,15 +11,21 @@ TEST(TransportRules, IdleShowsPlaybackControlsOnlyWithASelection)
     struct Case {
         bool hasSelection;
         bool isPlaying;
+        bool isOpening;
         const char* playSymbol;
         const char* playTooltip;
+        bool playEnabled;
     } cases[] = {
-        {false, false, "play.circle.fill", "Play"},
-        {true, false, "play.circle.fill", "Play"},
-        {true, true, "pause.circle.fill", "Pause"},
+        {false, false, false, "play.circle.fill", "Play", false},
+        {true, false, false, "play.circle.fill", "Play", true},
+        {true, true, false, "pause.circle.fill", "Pause", true},
+        // Play waits for the file; a play asked for meanwhile can be taken back.
+        {true, false, true, "play.circle.fill", "Play", false},
+        {true, true, true, "pause.circle.fill", "Pause", true},
     };
     for (const auto& c : cases) {
-        const Layout bar = layout({RecorderState::idle, c.hasSelection, c.isPlaying});
+        const Layout bar = layout({RecorderState::idle, c.hasSelection, c.isPlaying, c.isOpening});
+        EXPECT_EQ(bar.playPause.enabled, c.playEnabled);
         EXPECT_EQ(bar.face, Face::playback);
         EXPECT_EQ(bar.showsSpeedMenu, c.hasSelection);
         EXPECT_EQ(bar.showsExport, c.hasSelection);

@@ -24,9 +24,9 @@ void AudioDeviceManagerAdapter::setSelectedMicID(const QString& id)
     m_manager.setSelectedMicID(id);
 }
 
-std::optional<AudioDevice> AudioDeviceManagerAdapter::selectedMicDevice() const
+QFuture<std::optional<AudioDevice>> AudioDeviceManagerAdapter::selectedMicDevice() const
 {
-    return m_manager.selectedMicDevice();
+    return m_manager.selectedMicDeviceLater();
 }
 
 bool AudioDeviceManagerAdapter::isSoundServerReachable() const

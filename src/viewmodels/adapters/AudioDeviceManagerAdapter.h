@@ -12,7 +12,7 @@ public:
     QList<AudioDevice> availableMics() const override;
     QString selectedMicID() const override;
     void setSelectedMicID(const QString& id) override;
-    std::optional<AudioDevice> selectedMicDevice() const override;
+    QFuture<std::optional<AudioDevice>> selectedMicDevice() const override;
     bool isSoundServerReachable() const override;
 
 private:

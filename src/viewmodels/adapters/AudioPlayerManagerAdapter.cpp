@@ -8,6 +8,7 @@ AudioPlayerManagerAdapter::AudioPlayerManagerAdapter(QObject* parent)
     connect(&m_player, &AudioPlayerManager::durationChanged, this, &PlayerService::durationChanged);
     connect(&m_player, &AudioPlayerManager::playbackRateChanged, this, &PlayerService::playbackRateChanged);
     connect(&m_player, &AudioPlayerManager::currentLoadedURLChanged, this, &PlayerService::currentLoadedURLChanged);
+    connect(&m_player, &AudioPlayerManager::isOpeningChanged, this, &PlayerService::isOpeningChanged);
 }
 
 bool AudioPlayerManagerAdapter::isPlaying() const { return m_player.isPlaying(); }
@@ -16,7 +17,12 @@ double AudioPlayerManagerAdapter::duration() const { return m_player.duration();
 float AudioPlayerManagerAdapter::playbackRate() const { return m_player.playbackRate(); }
 QString AudioPlayerManagerAdapter::currentLoadedURL() const { return m_player.currentLoadedURL(); }
 
-void AudioPlayerManagerAdapter::load(const QString& path) { m_player.load(path); }
+bool AudioPlayerManagerAdapter::isOpening() const { return m_player.isOpening(); }
+
+void AudioPlayerManagerAdapter::load(const QString& path, double knownDuration)
+{
+    m_player.load(path, knownDuration);
+}
 void AudioPlayerManagerAdapter::play() { m_player.play(); }
 void AudioPlayerManagerAdapter::pause() { m_player.pause(); }
 void AudioPlayerManagerAdapter::stop() { m_player.stop(); }

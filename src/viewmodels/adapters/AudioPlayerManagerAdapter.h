@@ -14,8 +14,9 @@ public:
     double duration() const override;
     float playbackRate() const override;
     QString currentLoadedURL() const override;
+    bool isOpening() const override;
 
-    void load(const QString& path) override;
+    void load(const QString& path, double knownDuration = 0) override;
     void play() override;
     void pause() override;
     void stop() override;

@@ -17,10 +17,13 @@ public:
     virtual float playbackRate() const = 0;
     // The file last given to `load`; empty before the first.
     virtual QString currentLoadedURL() const = 0;
+    // The file of the last `load` is still being opened.
+    virtual bool isOpening() const { return false; }
 
     // Stopped at the start of the file; a file that cannot be opened leaves
-    // nothing playable.
-    virtual void load(const QString& path) = 0;
+    // nothing playable. The file may open later: until then `duration` is
+    // `knownDuration`, and a seek or a play waits for it.
+    virtual void load(const QString& path, double knownDuration = 0) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     // Stops and rewinds.
@@ -38,4 +41,5 @@ Q_SIGNALS:
     void durationChanged(double duration);
     void playbackRateChanged(float playbackRate);
     void currentLoadedURLChanged(const QString& currentLoadedURL);
+    void isOpeningChanged(bool isOpening);
 };

@@ -13,8 +13,10 @@ Layout layout(const Input& input)
         result.showsSpeedMenu = input.hasSelection;
         result.showsExport = input.hasSelection;
         const bool playable = input.hasSelection;
+        // Play waits for the file; a play asked for meanwhile can be taken back.
+        const bool playEnabled = playable && (!input.isOpening || input.isPlaying);
         result.skipBack = {playable, playable, QStringLiteral("gobackward.15"), QStringLiteral("Skip 15 seconds backward")};
-        result.playPause = {playable, playable,
+        result.playPause = {playable, playEnabled,
                             input.isPlaying ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"),
                             input.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play")};
         result.skipForward = {playable, playable, QStringLiteral("goforward.15"), QStringLiteral("Skip 15 seconds forward")};

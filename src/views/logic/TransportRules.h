@@ -15,6 +15,8 @@ struct Input {
     RecorderState recorderState = RecorderState::idle;
     bool hasSelection = false;
     bool isPlaying = false;
+    // The selected recording's file is still being opened: playing waits.
+    bool isOpening = false;
 };
 
 struct Button {

@@ -146,6 +146,7 @@ TransportControlsView::TransportControlsView(LibraryViewModel& library, Recorder
     connect(&m_library, &LibraryViewModel::selectedRecordingChanged, this, &TransportControlsView::refresh);
     connect(&m_player, &PlayerService::isPlayingChanged, this, &TransportControlsView::refresh);
     connect(&m_player, &PlayerService::playbackRateChanged, this, &TransportControlsView::refresh);
+    connect(&m_player, &PlayerService::isOpeningChanged, this, &TransportControlsView::refresh);
     refresh();
 }
 
@@ -166,7 +167,8 @@ void TransportControlsView::recordPressed()
 void TransportControlsView::refresh()
 {
     const auto layout = TransportRules::layout(
-        {m_recorder.recorderState(), m_library.selectedRecording().has_value(), m_player.isPlaying()});
+        {m_recorder.recorderState(), m_library.selectedRecording().has_value(), m_player.isPlaying(),
+         m_player.isOpening()});
 
     m_speed->setVisible(layout.showsSpeedMenu);
     m_speedSpacer->setVisible(!layout.showsSpeedMenu);
