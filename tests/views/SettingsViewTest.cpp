@@ -490,12 +490,12 @@ TEST_F(SettingsWindow, PickersAreNamedByTheirLabelsAndGainsReadAsShown)
     QTest::mouseClick(m_view->tabButton(SettingsTab::audio), Qt::LeftButton);
     auto& audio = section<AudioSection>();
     expectPicker(audio.micPicker(), "Default Microphone");
-    // The gain reads "1.4x" on screen, so its value is 1.4 between 0.5 and 2.5.
+    // The gain reads "1.4x" on screen, so its value is 1.4 within the gain's range.
     QAccessibleInterface* gain = QAccessible::queryAccessibleInterface(audio.micGainSlider());
     ASSERT_NE(gain->valueInterface(), nullptr);
     EXPECT_DOUBLE_EQ(gain->valueInterface()->currentValue().toDouble(), 1.4);
-    EXPECT_DOUBLE_EQ(gain->valueInterface()->minimumValue().toDouble(), 0.5);
-    EXPECT_DOUBLE_EQ(gain->valueInterface()->maximumValue().toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(gain->valueInterface()->minimumValue().toDouble(), SettingsRules::micGainRange().minimum);
+    EXPECT_DOUBLE_EQ(gain->valueInterface()->maximumValue().toDouble(), SettingsRules::micGainRange().maximum);
     EXPECT_EQ(gain->text(QAccessible::Value), "1.4x");
     gain->valueInterface()->setCurrentValue(2.0);
     EXPECT_EQ(audio.micGainText()->text(), "2.0x");
