@@ -277,6 +277,25 @@ TEST_F(Sidebar, ThePaintedExportButtonExportsItsOwnRow)
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Downloads/Standup.mp3"))));
 }
 
+TEST_F(Sidebar, AfterAClickTheArrowsWalkOnAndSpacePlays)
+{
+    const auto first = makeRecording("Standup", 5);
+    const auto second = makeRecording("Planning", 20);
+    const auto third = makeRecording("Retro", 40);
+    seedLibrary({first, second, third});
+    makeWindow();
+
+    clickRow(second);
+    pump(20);
+    ASSERT_EQ(QApplication::focusWidget(), sidebar().list());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(m_vm->library().selectedRecording());
+    EXPECT_EQ(m_vm->library().selectedRecording()->id, third.id);
+    pump(20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(m_player->isPlaying());
+}
+
 TEST_F(Sidebar, ArrowKeysInTheListMoveTheSelection)
 {
     const auto first = makeRecording("Standup", 5);

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -735,7 +736,12 @@ void SidebarView::rowClicked(const QUuid& id)
 {
     const auto clicked = item(id);
     releaseSearchFocus();
-    releaseFocusSoon();
+    // The clicked list keeps the keyboard, so the arrows walk on from the
+    // row; taken by the pointer, it still leaves Space to playback.
+    QTimer::singleShot(0, m_list, [list = QPointer<RecordingList>(m_list)] {
+        if (list && list->isVisible())
+            list->setFocus(Qt::MouseFocusReason);
+    });
     const auto& source = m_vm.merge().mergeSourceRecording();
     const auto click = SidebarRules::rowClick(m_vm.recorder().recorderState(), m_vm.trim().isTrimmingActive(),
                                               m_vm.merge().isMergeModeActive(), source && source->id == id);
