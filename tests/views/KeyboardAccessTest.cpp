@@ -152,7 +152,7 @@ TEST_F(Keys, TabWalkAnnouncesEachControlByRoleNameAndValueInScreenOrder)
         {"", R::Button, "Model", ""}, // the speech-model badge: no model yet
         {"menuButton", R::ButtonMenu, "Main Menu", ""},
         {"searchField", R::EditableText, "Search recordings", ""},
-        {"recordingList", R::List, "Recordings", "Recordings"},
+        {"recordingList", R::List, "Recordings", ""},
         // The detail area's header row sits above its tabs.
         {"enhanceButton", R::Button, "Enhance Voice", ""},
         {"trimButton", R::Button, "Trim", ""},

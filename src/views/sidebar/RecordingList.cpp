@@ -1,10 +1,12 @@
 #include "views/sidebar/RecordingList.h"
 
 #include "views/common/ActivitySpinner.h"
+#include "views/common/Accessibility.h"
 #include "views/common/FrameClock.h"
 #include "views/logic/ActiveRowRules.h"
 #include "views/logic/RecordingListModel.h"
 #include "views/sidebar/RecordingDot.h"
+#include "views/sidebar/RecordingListAccessible.h"
 #include "views/sidebar/RecordingRowDelegate.h"
 #include "views/sidebar/RowRenameEditor.h"
 #include "views/style/Style.h"
@@ -29,6 +31,10 @@ RecordingList::RecordingList(QWidget* parent)
 {
     setObjectName(QStringLiteral("recordingList"));
     setAccessibleName(QStringLiteral("Recordings"));
+    // Qt's interface for lists ends at the rows; ours also offers the
+    // buttons painted on them.
+    Accessibility::useInterface(
+        this, [](QWidget* list) { return new RecordingListAccessible(static_cast<RecordingList*>(list)); });
     setModel(m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
@@ -106,6 +112,58 @@ QRect RecordingList::partRect(int row, Part part) const
                                              : QRectF();
     }
     return found.toAlignedRect();
+}
+
+QList<RecordingList::Part> RecordingList::controls(int row) const
+{
+    if (!m_model->index(row).isValid())
+        return {};
+    const QList<Part> candidates = m_model->isActiveRow(row)
+        ? QList<Part>{Part::renameButton, Part::stopButton}
+        : QList<Part>{Part::mergeCheckBox, Part::renameButton, Part::exportButton};
+    QList<Part> shown;
+    for (const Part part : candidates) {
+        // The source's mark in merge mode is drawn where a box would be, but
+        // it is no control.
+        if (part == Part::mergeCheckBox && !(m_model->flags(m_model->index(row)) & Qt::ItemIsUserCheckable))
+            continue;
+        if (!partRect(row, part).isEmpty())
+            shown.append(part);
+    }
+    return shown;
+}
+
+QString RecordingList::controlName(int row, Part part) const
+{
+    const QModelIndex index = m_model->index(row);
+    const QRect rect = partRect(row, part);
+    if (!index.isValid() || rect.isEmpty())
+        return {};
+    return m_delegate->toolTipAt(visualRect(index), row, rect.center());
+}
+
+void RecordingList::pressRow(int row)
+{
+    const QPersistentModelIndex index = m_model->index(row);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (index.isValid())
+                Q_EMIT rowClicked(index.row());
+        },
+        Qt::QueuedConnection);
+}
+
+void RecordingList::pressControl(int row, Part part)
+{
+    const QPersistentModelIndex index = m_model->index(row);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, part] {
+            if (index.isValid() && controls(index.row()).contains(part))
+                Q_EMIT partClicked(index.row(), part);
+        },
+        Qt::QueuedConnection);
 }
 
 RecordingList::Hit RecordingList::hitAt(const QPoint& point) const

@@ -31,6 +31,15 @@ public:
     // to scroll to; empty when the row or the part is not there.
     enum class Part { row, renameButton, exportButton, stopButton, mergeCheckBox };
     QRect partRect(int row, Part part) const;
+    // The controls a row shows now, from the leading edge: what screen
+    // readers are offered as the row's buttons.
+    QList<Part> controls(int row) const;
+    // What a control says of itself: the tooltip it shows under the pointer.
+    QString controlName(int row, Part part) const;
+    // Does what a click on the row or on one of its controls does, once
+    // the caller has returned; nothing when the row no longer shows it.
+    void pressRow(int row);
+    void pressControl(int row, Part part);
     int hoveredRow() const { return m_hovered.isValid() ? m_hovered.row() : -1; }
     // 0 to 1 through the ring's breath; stands still while the list cannot be seen.
     double pulse() const { return m_pulse; }
