@@ -4,6 +4,7 @@
 #include "views/style/Icons.h"
 #include "views/style/Style.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -51,6 +52,30 @@ DetailTabPicker::DetailTabPicker(QWidget* parent)
     }
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { Q_EMIT tabChosen(DetailViewTab(id)); });
+    connect(m_group, &QButtonGroup::idToggled, this, &DetailTabPicker::followChecked);
+}
+
+void DetailTabPicker::followChecked(int id, bool checked)
+{
+    QAbstractButton* changed = m_group->button(id);
+    if (QAccessible::isActive()) {
+        QAccessible::State selected;
+        selected.selected = true;
+        QAccessibleStateChangeEvent event(changed, selected);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!checked)
+        return;
+    // The picker is one Tab stop, and it is the chosen tab, however it was
+    // chosen: the arrows then move from the tab a screen reader announced.
+    bool hadFocus = false;
+    for (QAbstractButton* button : m_group->buttons()) {
+        hadFocus = hadFocus || button->hasFocus();
+        button->setFocusPolicy(button == changed ? Qt::FocusPolicy(button->focusPolicy() | Qt::TabFocus)
+                                                 : Qt::FocusPolicy(button->focusPolicy() & ~Qt::TabFocus));
+    }
+    if (hadFocus && !changed->hasFocus())
+        changed->setFocus(Qt::OtherFocusReason);
 }
 
 void DetailTabPicker::setTab(DetailViewTab tab)

@@ -22,5 +22,7 @@ Q_SIGNALS:
     void tabChosen(DetailViewTab tab);
 
 private:
+    void followChecked(int id, bool checked);
+
     QButtonGroup* m_group;
 };
