@@ -231,6 +231,21 @@ TEST_F(ListAccess, TheRowUnderTheKeysIsFocusedOnlyWhileTheListHasThem)
     EXPECT_EQ(list()->focusChild(), row(planning));
 }
 
+// The library is read after the window shows: once it is, the keyboard
+// rests on the list's selected row, where a screen reader reports it.
+TEST_F(ListAccess, TheKeyboardRestsOnTheListOnceTheLibraryIsRead)
+{
+    m_awaitLibrary = false;
+    const auto standup = makeRecording("Standup", 5);
+    seedLibrary({standup});
+    makeWindow();
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().isLibraryLoaded(); }));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == sidebar().list(); }));
+    EXPECT_FALSE(m_vm->library().isSearchFocused());
+    EXPECT_TRUE(list()->state().focused);
+    EXPECT_TRUE(row(standup)->state().focused);
+}
+
 TEST_F(TabPickerKeys, TheOneTabStopIsTheChosenTabAndTheArrowsChoose)
 {
     const auto item = makeRecording("Design Review", 5);

@@ -107,6 +107,8 @@ MainWindow::MainWindow(RecordingViewModel& vm, QWidget* parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({sidebarIdealWidth, width() - sidebarIdealWidth});
     column->addWidget(m_splitter, 1);
+    // Queued: the sidebar has let go of the search field by then.
+    connect(&vm.library(), &LibraryViewModel::libraryLoaded, this, &MainWindow::placeStartFocus, Qt::QueuedConnection);
 
     m_transport = new TransportControlsView(vm.library(), vm.recorder(), vm.playerManager(), this);
     column->addWidget(m_transport);
@@ -187,14 +189,22 @@ void MainWindow::showEvent(QShowEvent* event)
     m_spaceKeys->install();
     qApp->installEventFilter(this);
     orderFocus();
+    if (!event->spontaneous())
+        placeStartFocus();
+}
+
+void MainWindow::placeStartFocus()
+{
     // At the start the keyboard rests on the recordings, where a screen
     // reader can report it and Space still plays; the search field takes it
-    // instead where its own rule says so.
-    if (!m_focusPlaced && !event->spontaneous()) {
-        m_focusPlaced = true;
-        if (!focusWidget() && !m_vm.library().isSearchFocused())
-            m_sidebar->list()->setFocus(Qt::OtherFocusReason);
-    }
+    // instead where its own rule says so. The library is read after the
+    // window shows, and its first selection is what ends the search field's
+    // hold: the keyboard is placed once both have happened.
+    if (m_focusPlaced || !isVisible() || !m_vm.library().isLibraryLoaded())
+        return;
+    m_focusPlaced = true;
+    if (!focusWidget() && !m_vm.library().isSearchFocused())
+        m_sidebar->list()->setFocus(Qt::OtherFocusReason);
 }
 
 bool MainWindow::focusNextPrevChild(bool next)

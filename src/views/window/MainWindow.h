@@ -57,6 +57,7 @@ private:
     // Tab follows the screen: the top row, the banners over the content,
     // the library column, the detail area, the transport bar.
     void orderFocus();
+    void placeStartFocus();
 
     RecordingViewModel& m_vm;
     QWidget* m_sourceBarSlot;
