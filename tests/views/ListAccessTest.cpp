@@ -129,10 +129,19 @@ TEST_F(ListAccess, EachRowOffersTheButtonsItShowsAndNoMore)
     EXPECT_FALSE(box->isValid()) << "a check box outside merge mode";
     EXPECT_EQ(controlsOf(row(planning)), rowButtons);
 
-    // While a row's rename field is open its buttons are away.
+    // While a row's rename field is open its buttons are away; the field
+    // with its Save and Cancel is the row's one child.
     clickRow(standup, RecordingList::Part::renameButton);
-    ASSERT_TRUE(waitFor([&] { return isEditing(standup); }));
-    EXPECT_EQ(controlsOf(row(standup)), QList<Control>{});
+    ASSERT_TRUE(waitFor([&] { return isEditing(standup) && renameField(standup); }));
+    ASSERT_EQ(row(standup)->childCount(), 1);
+    QAccessibleInterface* editor = row(standup)->child(0);
+    EXPECT_EQ(editor->parent(), row(standup));
+    EXPECT_EQ(row(standup)->indexOfChild(editor), 0);
+    QStringList inside;
+    for (int i = 0; i < editor->childCount(); ++i)
+        inside << editor->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(inside, (QStringList{"Recording Title", "Save (Return)", "Cancel (Esc)"}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(renameField(standup))->parent(), editor);
     EXPECT_EQ(controlsOf(row(planning)), rowButtons);
 }
 

@@ -43,9 +43,17 @@ QAccessibleInterface* RecordingRowAccessible::table() const
     return parent();
 }
 
+QWidget* RecordingRowAccessible::editor() const
+{
+    QWidget* open = isValid() ? m_list->indexWidget(m_index) : nullptr;
+    return open && open->isVisible() ? open : nullptr;
+}
+
 int RecordingRowAccessible::childCount() const
 {
-    return isValid() ? int(m_list->controls(row()).size()) : 0;
+    if (!isValid())
+        return 0;
+    return (editor() ? 1 : 0) + int(m_list->controls(row()).size());
 }
 
 QAccessibleInterface* RecordingRowAccessible::control(RecordingList::Part part) const
@@ -64,19 +72,31 @@ QAccessibleInterface* RecordingRowAccessible::child(int index) const
 {
     if (!isValid())
         return nullptr;
+    // The open rename field comes first, where it stands in the row.
+    if (QWidget* open = editor()) {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(open);
+        --index;
+    }
     const QList<RecordingList::Part> shown = m_list->controls(row());
     return index >= 0 && index < shown.size() ? control(shown[index]) : nullptr;
 }
 
 int RecordingRowAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
+    if (!child || !isValid())
+        return -1;
+    QWidget* open = editor();
+    if (open && child->object() == open)
+        return 0;
     const auto* button = dynamic_cast<const RowButtonAccessible*>(child);
-    if (!button || !isValid())
+    if (!button)
         return -1;
     const auto found = m_controls.constFind(int(button->part()));
     if (found == m_controls.constEnd() || QAccessible::accessibleInterface(*found) != child)
         return -1;
-    return int(m_list->controls(row()).indexOf(button->part()));
+    const qsizetype at = m_list->controls(row()).indexOf(button->part());
+    return at < 0 ? -1 : int(at) + (open ? 1 : 0);
 }
 
 QAccessibleInterface* RecordingRowAccessible::childAt(int x, int y) const
@@ -84,6 +104,8 @@ QAccessibleInterface* RecordingRowAccessible::childAt(int x, int y) const
     if (!isValid())
         return nullptr;
     const QPoint point = m_list->viewport()->mapFromGlobal(QPoint(x, y));
+    if (QWidget* open = editor(); open && open->geometry().contains(point))
+        return QAccessible::queryAccessibleInterface(open);
     for (const RecordingList::Part part : m_list->controls(row())) {
         if (m_list->partRect(row(), part).contains(point))
             return control(part);

@@ -9,8 +9,8 @@
 
 // One row of the library list for screen readers: named by its recording
 // (title, date, length, statuses), selected and focused as the list shows
-// it, with the buttons it shows now as its children. Pressing it does what
-// a click does.
+// it, with its open rename field and the buttons it shows now as its
+// children. Pressing it does what a click does.
 class RecordingRowAccessible : public QAccessibleInterface,
                                public QAccessibleTableCellInterface,
                                public QAccessibleActionInterface {
@@ -51,6 +51,8 @@ public:
 
 private:
     QAccessibleInterface* control(RecordingList::Part part) const;
+    // The row's rename field while it is open.
+    QWidget* editor() const;
 
     QPointer<RecordingList> m_list;
     QPersistentModelIndex m_index;

@@ -1,5 +1,8 @@
 #include "views/sidebar/RowRenameEditor.h"
 
+#include "views/common/Accessibility.h"
+#include "views/sidebar/RowEditorAccessible.h"
+
 #include "views/common/PlainButton.h"
 #include "views/style/Style.h"
 
@@ -11,6 +14,7 @@ RowRenameEditor::RowRenameEditor(QWidget* parent)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
+    Accessibility::useInterface(this, [](QWidget* editor) { return new RowEditorAccessible(editor); });
     auto* save = new PlainButton(QStringLiteral("checkmark.circle.fill"), 15, {ColorRole::green},
                                  QStringLiteral("Save (Return)"), this);
     auto* cancel = new PlainButton(QStringLiteral("xmark.circle.fill"), 15, {ColorRole::secondary},
