@@ -24,6 +24,10 @@ TrimConfirmDialog::TrimConfirmDialog(double start, double end, QWidget* parent)
     m_cancel->setObjectName(QStringLiteral("trimDialogCancelButton"));
 
     auto* column = new QVBoxLayout(this);
+    // The dialog is as large as its wrapped message and its buttons need, and
+    // no smaller: a window squeezed below that would lay the buttons on its
+    // edge and cut the message.
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(10);
     column->addWidget(PaneLabels::plain(QStringLiteral("Trim Recording"), Style::font(14, TextWeight::bold),
