@@ -3,6 +3,7 @@
 // children and pressed as a click presses them, and the one Tab stop of the
 // tab picker on the chosen tab.
 #include "support/QtPrinters.h"
+#include "FakePlayer.h"
 #include "KeyboardWalk.h"
 #include "WindowFixture.h"
 #include "viewmodels/LibraryViewModel.h"
@@ -253,6 +254,31 @@ TEST_F(ListAccess, TheKeyboardRestsOnTheListOnceTheLibraryIsRead)
     EXPECT_FALSE(m_vm->library().isSearchFocused());
     EXPECT_TRUE(list()->state().focused);
     EXPECT_TRUE(row(standup)->state().focused);
+}
+
+// Merge mode by keys from the start: the list has the keyboard without a
+// Tab, and Space on a row picks it rather than playing.
+TEST_F(ListAccess, InMergeModeSpaceOnTheListPicksHoweverTheListGotTheKeyboard)
+{
+    const auto standup = makeRecording("Standup", 5);
+    const auto planning = makeRecording("Planning", 20);
+    const auto retro = makeRecording("Retro", 40);
+    seedLibrary({standup, planning, retro});
+    makeWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == sidebar().list(); }));
+    m_vm->merge().startMergeMode(standup);
+    pump(20);
+
+    QTest::keyClick(sidebar().list(), Qt::Key_Down);
+    QTest::keyClick(sidebar().list(), Qt::Key_Space);
+    EXPECT_EQ(m_vm->merge().mergeSelectedIDs(), QSet<QUuid>{planning.id});
+    EXPECT_FALSE(m_player->isPlaying());
+    EXPECT_TRUE(row(planning)->state().checked);
+
+    // Again: the same row is unpicked.
+    QTest::keyClick(sidebar().list(), Qt::Key_Space);
+    EXPECT_EQ(m_vm->merge().mergeSelectedIDs(), QSet<QUuid>{});
+    EXPECT_FALSE(m_player->isPlaying());
 }
 
 TEST_F(TabPickerKeys, TheOneTabStopIsTheChosenTabAndTheArrowsChoose)

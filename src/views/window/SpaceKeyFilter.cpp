@@ -116,7 +116,11 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
     input.textInputHasFocus = textInputHasFocus();
     const QWidget* window = QApplication::activeWindow();
     const QWidget* focused = window ? window->focusWidget() : nullptr;
-    input.controlHasFocus = focused && focused == m_keyboardFocus && isPressable(focused);
+    // In merge mode Space on the list picks the row under the keys, however
+    // the list got the keyboard (at the start, from a click, by Tab).
+    const auto* list = qobject_cast<const RecordingList*>(focused);
+    input.controlHasFocus
+        = focused && ((focused == m_keyboardFocus && isPressable(focused)) || (list && list->takesSpace()));
     input.hasSelection = m_vm.library().selectedRecording().has_value();
     input.recorderState = m_vm.recorder().recorderState();
     if (SpaceKeyRules::decide(input) == SpaceKeyRules::Action::passOn)
