@@ -142,6 +142,12 @@ QString RecordingList::controlName(int row, Part part) const
     return m_delegate->toolTipAt(visualRect(index), row, rect.center());
 }
 
+bool RecordingList::inSight(const QRect& global) const
+{
+    const QRect shown(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
+    return isVisible() && shown.intersects(global);
+}
+
 void RecordingList::pressRow(int row)
 {
     const QPersistentModelIndex index = m_model->index(row);

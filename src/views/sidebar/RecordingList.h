@@ -36,6 +36,8 @@ public:
     QList<Part> controls(int row) const;
     // What a control says of itself: the tooltip it shows under the pointer.
     QString controlName(int row, Part part) const;
+    // Whether any of `global` (screen coordinates) is in the list's sight.
+    bool inSight(const QRect& global) const;
     // Does what a click on the row or on one of its controls does, once
     // the caller has returned; nothing when the row no longer shows it.
     void pressRow(int row);

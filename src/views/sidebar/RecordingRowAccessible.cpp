@@ -144,8 +144,7 @@ QAccessible::State RecordingRowAccessible::state() const
     QAccessible::State state;
     if (!isValid())
         return state;
-    const QRect shown(m_list->viewport()->mapToGlobal(QPoint(0, 0)), m_list->viewport()->size());
-    state.invisible = !m_list->isVisible() || !shown.intersects(rect());
+    state.invisible = !m_list->inSight(rect());
     state.selected = isSelected();
     // Focused only while the keyboard is on the list: a row the list still
     // calls current is not where the keys go once the focus has left.

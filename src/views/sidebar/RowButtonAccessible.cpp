@@ -52,8 +52,7 @@ QAccessible::State RowButtonAccessible::state() const
     QAccessible::State state;
     if (!isValid())
         return state;
-    const QRect shown(m_list->viewport()->mapToGlobal(QPoint(0, 0)), m_list->viewport()->size());
-    state.invisible = !m_list->isVisible() || !shown.intersects(rect());
+    state.invisible = !m_list->inSight(rect());
     if (isCheckBox()) {
         state.checkable = true;
         state.checked = m_row.data(Qt::CheckStateRole).toInt() == Qt::Checked;
