@@ -7,7 +7,8 @@ one scripts/test starts) as a screen reader would. Tab from the search field
 into the list must announce the list and then the row the keys are on; each
 row that Down makes current must be announced as focused and as selected
 under its own name (title, date, length), and at the end the FOCUSED and
-SELECTED states must sit on the last row only.
+SELECTED states must sit on the last row only, and each row must offer its
+rename and export buttons.
 
 Usage: screen_reader_list_test.py <nimbrel executable>
 """
@@ -216,6 +217,11 @@ def check_rows(row_list):
         parts = name.split(", ")
         if len(parts) < 3 or parts[-1] != "0:01":
             fail(f"row name {name!r} lacks its date and length")
+    for row in rows:
+        buttons = [row.getChildAtIndex(i) for i in range(row.childCount)]
+        offered = [(button.getRoleName(), button.name, button.queryAction().getName(0)) for button in buttons]
+        if offered != [("push button", "Rename recording", "Press"), ("push button", "Export MP3 to Downloads", "Press")]:
+            fail(f"row {row.name!r} offers {offered}")
     focused = [name for name, state in named if state.contains(pyatspi.STATE_FOCUSED)]
     selected = [name for name, state in named if state.contains(pyatspi.STATE_SELECTED)]
     if len(focused) != 1 or not focused[0].startswith("Retro, "):
