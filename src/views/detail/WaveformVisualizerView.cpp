@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using DetailAreaRules::Pane;
 
 namespace {
@@ -113,19 +115,14 @@ void WaveformVisualizerView::showPane(Pane pane)
 {
     // The live pane lives only while a recording runs; a stored recording's
     // pane only as long as that recording stays selected.
-    if (pane != Pane::live && m_live) {
-        m_panes->removeWidget(m_live);
-        m_live->deleteLater();
-        m_live = nullptr;
-    }
+    QList<QWidget*> retired;
+    if (pane != Pane::live && m_live)
+        retired.append(std::exchange(m_live, nullptr));
     const std::optional<RecordingItem>& selected = m_vm.library().selectedRecording();
     const bool keepPlayback
         = pane == Pane::playback && selected && m_playback && m_playback->recordingId() == selected->id;
-    if (m_playback && !keepPlayback) {
-        m_panes->removeWidget(m_playback);
-        m_playback->deleteLater();
-        m_playback = nullptr;
-    }
+    if (m_playback && !keepPlayback)
+        retired.append(std::exchange(m_playback, nullptr));
 
     switch (pane) {
     case Pane::live:
@@ -151,5 +148,11 @@ void WaveformVisualizerView::showPane(Pane pane)
     case Pane::recap:
         m_panes->setCurrentWidget(m_recap);
         break;
+    }
+    // Taken out only once the new pane is current: a stack that loses its
+    // current page first shows (lays out and polishes) the next one in line.
+    for (QWidget* old : retired) {
+        m_panes->removeWidget(old);
+        old->deleteLater();
     }
 }
