@@ -72,7 +72,7 @@ void PlaybackWaveformCanvas::refresh()
     QList<float> shown = m_samples.isEmpty() ? placeholderSamples() : m_samples;
     if (shown != m_shown) {
         m_shown = std::move(shown);
-        m_bars = QImage();
+        m_barsCurrent = false;
     }
     update();
 }
@@ -120,12 +120,18 @@ void PlaybackWaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
 const QImage& PlaybackWaveformCanvas::bars(int playedCount, const QColor& unplayed)
 {
     const qreal ratio = devicePixelRatioF();
-    if (!m_bars.isNull() && m_bars.deviceIndependentSize() == QSizeF(size()) && m_bars.devicePixelRatio() == ratio
-        && m_barsPlayedCount == playedCount && m_barsPlayedColor == m_playedColor && m_barsUnplayedColor == unplayed)
+    const bool sameSize = m_bars.deviceIndependentSize() == QSizeF(size()) && m_bars.devicePixelRatio() == ratio;
+    if (m_barsCurrent && sameSize && m_barsPlayedCount == playedCount && m_barsPlayedColor == m_playedColor
+        && m_barsUnplayedColor == unplayed)
         return m_bars;
-    m_bars = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    m_bars.setDevicePixelRatio(ratio);
+    // The same memory is drawn over again while the size stays: touching
+    // fresh pages costs more than the drawing.
+    if (!sameSize) {
+        m_bars = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_bars.setDevicePixelRatio(ratio);
+    }
     m_bars.fill(Qt::transparent);
+    m_barsCurrent = true;
     m_barsPlayedCount = playedCount;
     m_barsPlayedColor = m_playedColor;
     m_barsUnplayedColor = unplayed;

@@ -59,6 +59,7 @@ private:
     std::function<void(double)> m_seek;
 
     QImage m_bars;
+    bool m_barsCurrent = false;
     int m_barsPlayedCount = -1;
     QColor m_barsPlayedColor;
     QColor m_barsUnplayedColor;

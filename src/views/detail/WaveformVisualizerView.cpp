@@ -114,14 +114,17 @@ void WaveformVisualizerView::refresh()
 void WaveformVisualizerView::showPane(Pane pane)
 {
     // The live pane lives only while a recording runs; a stored recording's
-    // pane only as long as that recording stays selected.
+    // pane while stored recordings are shown. Another selection reuses it
+    // when it is idle (building one costs the window a frame), else a fresh
+    // one drops what was under way.
     QList<QWidget*> retired;
     if (pane != Pane::live && m_live)
         retired.append(std::exchange(m_live, nullptr));
     const std::optional<RecordingItem>& selected = m_vm.library().selectedRecording();
-    const bool keepPlayback
-        = pane == Pane::playback && selected && m_playback && m_playback->recordingId() == selected->id;
-    if (m_playback && !keepPlayback)
+    const bool showsPlayback = pane == Pane::playback && selected && m_playback;
+    if (showsPlayback && m_playback->recordingId() != selected->id && m_playback->isIdle())
+        m_playback->showRecording(*selected);
+    if (m_playback && !(showsPlayback && m_playback->recordingId() == selected->id))
         retired.append(std::exchange(m_playback, nullptr));
 
     switch (pane) {
