@@ -120,7 +120,7 @@ void PlaybackWaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
 const QImage& PlaybackWaveformCanvas::bars(int playedCount, const QColor& unplayed)
 {
     const qreal ratio = devicePixelRatioF();
-    const bool sameSize = m_bars.deviceIndependentSize() == QSizeF(size()) && m_bars.devicePixelRatio() == ratio;
+    const bool sameSize = m_barsSize == size() && m_bars.devicePixelRatio() == ratio;
     if (m_barsCurrent && sameSize && m_barsPlayedCount == playedCount && m_barsPlayedColor == m_playedColor
         && m_barsUnplayedColor == unplayed)
         return m_bars;
@@ -129,6 +129,7 @@ const QImage& PlaybackWaveformCanvas::bars(int playedCount, const QColor& unplay
     if (!sameSize) {
         m_bars = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         m_bars.setDevicePixelRatio(ratio);
+        m_barsSize = size();
     }
     m_bars.fill(Qt::transparent);
     m_barsCurrent = true;

@@ -59,6 +59,7 @@ private:
     std::function<void(double)> m_seek;
 
     QImage m_bars;
+    QSize m_barsSize; // in the widget's own units: the image's may be rounded
     bool m_barsCurrent = false;
     int m_barsPlayedCount = -1;
     QColor m_barsPlayedColor;
