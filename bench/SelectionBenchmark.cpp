@@ -27,6 +27,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/collaborators/PlayerService.h"
+#include "views/detail/PlaybackWaveformView.h"
 #include "views/sidebar/RecordingList.h"
 #include "views/window/MainWindow.h"
 
@@ -193,19 +194,35 @@ int main(int argc, char** argv)
     waitFor([] { return false; }, 1500);
     std::printf("longest GUI stall with the window idle: %.1f ms\n", heartbeat.stopMs());
 
+    // Home and End only scroll the list; the arrows move the selection. A row
+    // is reached without keys through the view model, as a click would.
+    auto selectRow = [&](int row) {
+        library.setSelectedRecording(library.recordings().at(row));
+        return waitFor([&] { return openedRow(row); }, 60000);
+    };
+    auto stepUp = [&] {
+        QTest::keyClick(list, Qt::Key_Up);
+        waitFor([&] { return !player.isOpening(); }, 60000);
+    };
+
     const bool cold = !qEnvironmentVariableIsSet("SELECTION_BENCH_WARM") && dropPageCache();
     // The drop also took the program's own code: fault it back in on the short
     // recordings at the bottom (other files), so that what is measured is the
     // long files read from disk, not the first run of each line of the window.
-    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home}) {
-        QTest::keyClick(list, key);
-        waitFor([&] { return !player.isOpening(); }, 60000);
-        waitFor([] { return false; }, 200);
-    }
-    if (!openedRow(0)) {
-        std::printf("Home did not select the first row\n");
+    const int lastRow = int(library.recordings().size()) - 1;
+    if (!selectRow(lastRow)) {
+        std::printf("the last row did not open\n");
         return 1;
     }
+    for (int i = 0; i < 2; ++i) {
+        stepUp();
+        waitFor([] { return false; }, 200);
+    }
+    if (!selectRow(0)) {
+        std::printf("the first row did not open\n");
+        return 1;
+    }
+    waitFor([] { return false; }, 200);
     // Down, one at a time: each open reads a whole two-hour file.
     double slowestOpenMs = 0;
     double walkStall = 0;
@@ -223,6 +240,11 @@ int main(int argc, char** argv)
         // The pane settles after the file is open.
         waitFor([] { return false; }, 100);
         const double stall = heartbeat.stopMs();
+        const auto* pane = window->findChild<PlaybackWaveformView*>();
+        if (!pane || pane->recordingId() != library.recordings().at(row).id) {
+            std::printf("the waveform pane does not show row %d\n", row);
+            return 1;
+        }
         walkStall = std::max(walkStall, stall);
         slowestOpenMs = std::max(slowestOpenMs, ms);
         std::printf("selected row %d: the key took %.1f ms, playable after %.0f ms, longest GUI stall %.1f ms\n", row,
@@ -251,13 +273,19 @@ int main(int argc, char** argv)
     std::printf("slowest selection until playable: %.0f ms\n", slowestOpenMs);
     // The same keys over ten-second recordings: what the window itself costs
     // a selection, whatever the length of the file.
-    QTest::keyClick(list, Qt::Key_End);
-    waitFor([&] { return !player.isOpening(); }, 60000);
+    const int shortTop = std::min(2 * longCount - 1, lastRow);
+    if (shortTop > longCount && !selectRow(shortTop)) {
+        std::printf("a ten-second recording did not open\n");
+        return 1;
+    }
     double shortStall = 0;
-    for (int i = 0; i < longCount - 1; ++i) {
+    for (int row = shortTop - 1; row >= longCount; --row) {
         heartbeat.start();
-        QTest::keyClick(list, Qt::Key_Up);
-        waitFor([&] { return !player.isOpening(); }, 60000);
+        stepUp();
+        if (!openedRow(row)) {
+            std::printf("row %d did not open\n", row);
+            return 1;
+        }
         waitFor([] { return false; }, 100);
         shortStall = std::max(shortStall, heartbeat.stopMs());
     }

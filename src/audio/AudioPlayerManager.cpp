@@ -59,13 +59,13 @@ void AudioPlayerManager::load(const QString& path, double knownDuration)
         m_currentLoadedURL = path;
         Q_EMIT currentLoadedURLChanged(m_currentLoadedURL);
     }
-    // Nothing of the previous file plays from here on.
+    // Nothing of the previous file plays from here on. Its stream goes too:
+    // a stream that asked the empty engine for audio while the file opened
+    // would not ask again, and stay silent. The next play makes a fresh one.
+    m_output->close();
     auto none = std::make_unique<PlaybackEngine>();
     none->reposition(0, m_engine->tempo()); // the tempo carries over to the next file
-    m_output->locked([&] {
-        std::swap(m_engine, none);
-        m_output->flush();
-    });
+    m_output->locked([&] { std::swap(m_engine, none); });
     none.reset();
     m_playWhenOpen = false;
     m_seekWhenOpen.reset();

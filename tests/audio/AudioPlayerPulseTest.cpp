@@ -133,6 +133,23 @@ TEST_F(AudioPlayerPulseTest, PositionFollowsWhatIsHeardInRealTime)
     EXPECT_NEAR((m_player.currentTime() - p3) / (clock.nsecsElapsed() / 1e9 - t3), 2.0, 0.2);
 }
 
+// Another recording chosen while one plays: its play is heard. The stream
+// of the first one had been asked to play an empty file meanwhile.
+TEST_F(AudioPlayerPulseTest, AnotherFilePlaysAfterOneThatWasPlaying)
+{
+    const QString second = tone(QStringLiteral("second.mp3"), {{4.0, 880}});
+    open(tone(QStringLiteral("first.mp3"), {{4.0, 440}}));
+    m_player.play();
+    ASSERT_TRUE(TestEnvironment::waitUntil([this] { return m_player.currentTime() > 0.3; }, 5000));
+
+    open(second);
+    m_player.play();
+    EXPECT_TRUE(TestEnvironment::waitUntil([this] { return m_player.currentTime() > 0.8; }, 5000))
+        << "the position stays at " << m_player.currentTime();
+    const std::vector<int16_t> heard = m_recorder.stop();
+    EXPECT_GT(secondsSounding(heard, 880), 0.5);
+}
+
 TEST_F(AudioPlayerPulseTest, DoubleRatePlaysInHalfTheTimeAtTheSamePitch)
 {
     open(tone(QStringLiteral("three.mp3"), {{3.0, 440}}));

@@ -14,6 +14,7 @@
 #include "views/detail/PlaybackWaveformCanvas.h"
 #include "views/detail/PlaybackWaveformView.h"
 #include "views/detail/RecapFormatSection.h"
+#include "views/logic/PlaybackWaveformGeometry.h"
 
 #include <QImage>
 #include <QLabel>
@@ -137,6 +138,40 @@ TEST_F(AudioPane, RecordingWithoutSamplesDrawsFreshPlaceholderBars)
     ASSERT_EQ(first.size(), 80);
     m_player->advanceTo(3);
     EXPECT_NE(canvas->shownSamples(), first);
+}
+
+// The bars are drawn into an image kept between paints: it follows the
+// played part and, in a pane reused for another recording, that one's bars.
+TEST_F(AudioPane, KeptBarsFollowThePlayedPartAndTheNextRecording)
+{
+    RecordingItem tall = makeRecording(QStringLiteral("Tall"), 3);
+    tall.waveformSamples = QList<float>(10, 1.0f);
+    tall.duration = 100;
+    RecordingItem low = makeRecording(QStringLiteral("Low"), 4);
+    low.waveformSamples = QList<float>(10, 0.0f);
+    low.duration = 100;
+    seedLibrary({tall, low});
+    makeDetailArea();
+    PlaybackWaveformCanvas* canvas = m_area->playbackView()->canvas();
+    // The colour at a bar's centre line, `fromTop` of the height down.
+    auto colourAt = [&](int bar, double fromTop) {
+        const PlaybackWaveformGeometry::BarLayout layout = PlaybackWaveformGeometry::barLayout(canvas->width(), 10);
+        const QPoint point(int(layout.barX(bar) + layout.barWidth / 2), int(canvas->height() * fromTop));
+        return canvas->grab().toImage().pixelColor(point);
+    };
+    const QColor played = colourAt(0, 0.5);
+    const QColor unplayed = colourAt(9, 0.5);
+    ASSERT_NE(played, unplayed);
+    const QColor tallBarTop = colourAt(9, 0.2);
+    EXPECT_EQ(tallBarTop, unplayed);
+
+    m_player->advanceTo(95);
+    EXPECT_EQ(colourAt(9, 0.5), played);
+
+    m_vm->library().setSelectedRecording(m_vm->library().recordings().at(1));
+    settle();
+    ASSERT_EQ(m_area->playbackView()->canvas(), canvas) << "the idle pane is reused";
+    EXPECT_NE(colourAt(9, 0.2), tallBarTop) << "the low bars leave the top empty";
 }
 
 TEST_F(AudioPane, LiveTimerFollowsTheRecordingsDuration)

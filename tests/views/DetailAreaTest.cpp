@@ -5,6 +5,8 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/TrimSession.h"
+#include "views/common/ElidedLabel.h"
 #include "views/detail/DetailHeader.h"
 #include "views/detail/DetailTabPicker.h"
 #include "views/detail/EmptyRecapView.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -32,6 +35,34 @@ namespace {
 
 class DetailArea : public PaneFixture {
 protected:
+    // Selects the second of two recordings after `underWay` ran on the
+    // first one's pane; the pane then shows the second either way.
+    void selectSecondWhile(const std::function<void(PlaybackWaveformView&)>& underWay, bool reused)
+    {
+        RecordingItem first = makeRecording(QStringLiteral("First"), 3);
+        first.waveformSamples = QList<float>(120, 0.9f);
+        RecordingItem second = makeRecording(QStringLiteral("Second"), 4);
+        second.waveformSamples = QList<float>(60, 0.2f);
+        seedLibrary({first, second});
+        makeDetailArea();
+        // A pane that is not reused is deleted later: the two never share an address.
+        QPointer<PlaybackWaveformView> before = m_area->playbackView();
+        ASSERT_TRUE(before);
+        ASSERT_EQ(before->recordingId(), first.id);
+        underWay(*before);
+        settle();
+
+        m_vm->library().setSelectedRecording(m_vm->library().recordings().at(1));
+        settle();
+        PlaybackWaveformView* after = m_area->playbackView();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after == before.data(), reused);
+        EXPECT_EQ(after->recordingId(), second.id);
+        EXPECT_EQ(after->findChild<ElidedLabel*>(QStringLiteral("playbackTitle"))->text(), "Second");
+        EXPECT_EQ(after->canvas()->shownSamples(), second.waveformSamples);
+        EXPECT_FALSE(after->canvas()->isDragging());
+    }
+
     void chooseTab(DetailViewTab tab)
     {
         QTest::mouseClick(m_area->tabPicker()->button(tab), Qt::LeftButton);
@@ -171,19 +202,26 @@ TEST_F(DetailArea, ARecordingReplacesAnyTabWithTheLivePaneUntilIdleAgain)
     EXPECT_EQ(m_area->playbackView()->recordingId(), m_vm->library().selectedRecording()->id);
 }
 
-TEST_F(DetailArea, AnotherSelectionBuildsAFreshPlaybackPane)
+// Another selection is shown in the pane that is there when nothing is under
+// way in it; a drag or trim mode never carries over to the other recording.
+TEST_F(DetailArea, AnotherSelectionReusesAnIdlePlaybackPane)
 {
-    const RecordingItem first = makeRecording(QStringLiteral("First"), 3);
-    const RecordingItem second = makeRecording(QStringLiteral("Second"), 4);
-    seedLibrary({first, second});
-    makeDetailArea();
-    PlaybackWaveformView* before = m_area->playbackView();
-    ASSERT_TRUE(before);
-    EXPECT_EQ(before->recordingId(), first.id);
+    selectSecondWhile([](PlaybackWaveformView&) {}, true);
+}
 
-    m_vm->library().setSelectedRecording(m_vm->library().recordings().at(1));
-    settle();
-    ASSERT_TRUE(m_area->playbackView());
-    EXPECT_EQ(m_area->playbackView()->recordingId(), second.id);
-    EXPECT_FALSE(m_area->playbackView()->canvas()->isDragging());
+TEST_F(DetailArea, AnotherSelectionDuringADragBuildsAFreshPlaybackPane)
+{
+    selectSecondWhile(
+        [](PlaybackWaveformView& pane) {
+            QTest::mousePress(pane.canvas(), Qt::LeftButton, {}, pane.canvas()->rect().center());
+            ASSERT_TRUE(pane.canvas()->isDragging());
+        },
+        false);
+}
+
+TEST_F(DetailArea, AnotherSelectionInTrimModeBuildsAFreshPlaybackPane)
+{
+    selectSecondWhile([this](PlaybackWaveformView&) { m_vm->trim().startTrimming(*m_vm->library().selectedRecording()); },
+                      false);
+    m_vm->trim().cancelTrimming();
 }

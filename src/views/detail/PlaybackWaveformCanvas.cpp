@@ -69,7 +69,11 @@ double PlaybackWaveformCanvas::displayTime() const
 void PlaybackWaveformCanvas::refresh()
 {
     // A recording without samples gets new stand-in bars at every refresh.
-    m_shown = m_samples.isEmpty() ? placeholderSamples() : m_samples;
+    QList<float> shown = m_samples.isEmpty() ? placeholderSamples() : m_samples;
+    if (shown != m_shown) {
+        m_shown = std::move(shown);
+        m_barsCurrent = false;
+    }
     update();
 }
 
@@ -113,23 +117,60 @@ void PlaybackWaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
     Q_EMIT displayTimeChanged();
 }
 
-void PlaybackWaveformCanvas::paintEvent(QPaintEvent*)
+const QImage& PlaybackWaveformCanvas::bars(int playedCount, const QColor& unplayed)
 {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const bool sameSize = m_barsSize == size() && m_bars.devicePixelRatio() == ratio;
+    if (m_barsCurrent && sameSize && m_barsPlayedCount == playedCount && m_barsPlayedColor == m_playedColor
+        && m_barsUnplayedColor == unplayed)
+        return m_bars;
+    // The same memory is drawn over again while the size stays: touching
+    // fresh pages costs more than the drawing.
+    if (!sameSize) {
+        m_bars = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_bars.setDevicePixelRatio(ratio);
+        m_barsSize = size();
+    }
+    m_bars.fill(Qt::transparent);
+    m_barsCurrent = true;
+    m_barsPlayedCount = playedCount;
+    m_barsPlayedColor = m_playedColor;
+    m_barsUnplayedColor = unplayed;
+
+    QPainter painter(&m_bars);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Over an empty image and bars that never overlap, Source gives the
+    // pixels SourceOver would. It also keeps each fill on this thread: a
+    // blended fill is split across Qt's painting threads and waited for, and
+    // a hundred such waits per frame stall the window on a busy machine.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     const double h = height();
     const int count = int(m_shown.size());
     const BarLayout layout = barLayout(width(), count);
-    const double p = progress(displayTime(), m_duration);
-    const QColor unplayed = Style::color(Tint{ColorRole::gray, 0.35});
-
-    painter.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
         const double barH = barHeight(h, m_shown.at(i));
         QPainterPath bar;
         bar.addRoundedRect(QRectF(layout.barX(i), (h - barH) / 2, layout.barWidth, barH), 1.5, 1.5);
-        painter.fillPath(bar, isPlayed(i, count, p) ? m_playedColor : unplayed);
+        painter.fillPath(bar, i < playedCount ? m_playedColor : unplayed);
     }
+    return m_bars;
+}
+
+void PlaybackWaveformCanvas::paintEvent(QPaintEvent*)
+{
+    const double h = height();
+    const int count = int(m_shown.size());
+    const BarLayout layout = barLayout(width(), count);
+    const double p = progress(displayTime(), m_duration);
+    int playedCount = 0;
+    while (playedCount < count && isPlayed(playedCount, count, p))
+        ++playedCount;
+    const QImage& image = bars(playedCount, Style::color(Tint{ColorRole::gray, 0.35}));
+
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
 
     // The playhead: a dot over a line, shifted left by about half the dot.
     const double dot = playheadDotSize(m_isDragging);

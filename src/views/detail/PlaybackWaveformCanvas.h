@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QWidget>
 
@@ -44,6 +45,8 @@ protected:
 private:
     void refresh();
     double targetAt(double x) const;
+    // The bars as last drawn, made again only when what they show changes.
+    const QImage& bars(int playedCount, const QColor& unplayed);
 
     QList<float> m_samples;
     QList<float> m_shown;
@@ -54,4 +57,11 @@ private:
     bool m_isDragging = false;
     std::optional<double> m_dragTargetTime;
     std::function<void(double)> m_seek;
+
+    QImage m_bars;
+    QSize m_barsSize; // in the widget's own units: the image's may be rounded
+    bool m_barsCurrent = false;
+    int m_barsPlayedCount = -1;
+    QColor m_barsPlayedColor;
+    QColor m_barsUnplayedColor;
 };

@@ -94,6 +94,18 @@ PlaybackWaveformView::PlaybackWaveformView(LibraryViewModel& library, TrimSessio
     refreshTrimMode();
 }
 
+bool PlaybackWaveformView::isIdle() const
+{
+    return !m_canvas->isDragging() && !m_trim.isTrimmingActive() && !m_trimDialog;
+}
+
+void PlaybackWaveformView::showRecording(const RecordingItem& item)
+{
+    m_item = item;
+    m_canvas->setCurrentTime(m_player.currentTime());
+    refreshRecording();
+}
+
 RecordingItem PlaybackWaveformView::activeItem() const
 {
     return CurrentRecording::resolve(m_library.recordings(), m_library.selectedRecording(), m_item);

@@ -19,8 +19,9 @@ class TrimSession;
 // with its playhead, and the elapsed and remaining time. A click or drag on
 // the waveform seeks the player. In trim mode the range line stands above the
 // waveform, the selection with its handles over it and the trim bar in place
-// of the times. Built afresh for every recording, so its drag state and its
-// trim dialog never carry over to another one.
+// of the times. Another recording is shown in the same pane only while
+// nothing is under way in it (no drag, no trim mode, no trim dialog), so
+// such state never carries over to another recording.
 class PlaybackWaveformView : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,10 @@ public:
                          QWidget* parent = nullptr);
 
     const QUuid& recordingId() const { return m_item.id; }
+    // Nothing in the pane belongs to its recording but what it shows.
+    bool isIdle() const;
+    // Shows another recording; only while `isIdle`.
+    void showRecording(const RecordingItem& item);
     PlaybackWaveformCanvas* canvas() const { return m_canvas; }
     QString elapsedText() const;
     QString remainingText() const;
@@ -48,7 +53,7 @@ private:
 
     LibraryViewModel& m_library;
     TrimSession& m_trim;
-    const RecordingItem m_item;
+    RecordingItem m_item;
     PlayerService& m_player;
     double m_duration = 0;
 

@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using DetailAreaRules::Pane;
 
 namespace {
@@ -112,20 +114,18 @@ void WaveformVisualizerView::refresh()
 void WaveformVisualizerView::showPane(Pane pane)
 {
     // The live pane lives only while a recording runs; a stored recording's
-    // pane only as long as that recording stays selected.
-    if (pane != Pane::live && m_live) {
-        m_panes->removeWidget(m_live);
-        m_live->deleteLater();
-        m_live = nullptr;
-    }
+    // pane while stored recordings are shown. Another selection reuses it
+    // when it is idle (building one costs the window a frame), else a fresh
+    // one drops what was under way.
+    QList<QWidget*> retired;
+    if (pane != Pane::live && m_live)
+        retired.append(std::exchange(m_live, nullptr));
     const std::optional<RecordingItem>& selected = m_vm.library().selectedRecording();
-    const bool keepPlayback
-        = pane == Pane::playback && selected && m_playback && m_playback->recordingId() == selected->id;
-    if (m_playback && !keepPlayback) {
-        m_panes->removeWidget(m_playback);
-        m_playback->deleteLater();
-        m_playback = nullptr;
-    }
+    const bool showsPlayback = pane == Pane::playback && selected && m_playback;
+    if (showsPlayback && m_playback->recordingId() != selected->id && m_playback->isIdle())
+        m_playback->showRecording(*selected);
+    if (m_playback && !(showsPlayback && m_playback->recordingId() == selected->id))
+        retired.append(std::exchange(m_playback, nullptr));
 
     switch (pane) {
     case Pane::live:
@@ -151,5 +151,11 @@ void WaveformVisualizerView::showPane(Pane pane)
     case Pane::recap:
         m_panes->setCurrentWidget(m_recap);
         break;
+    }
+    // Taken out only once the new pane is current: a stack that loses its
+    // current page first shows (lays out and polishes) the next one in line.
+    for (QWidget* old : retired) {
+        m_panes->removeWidget(old);
+        old->deleteLater();
     }
 }
