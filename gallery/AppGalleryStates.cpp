@@ -75,7 +75,7 @@ QList<GalleryState> appGalleryStates()
         {"about-panel",
          [](GalleryScene& scene) {
              scene.open();
-             AboutPanel* panel = AboutPanel::showPanel();
+             AboutPanel* panel = AboutPanel::showAboutPanel();
              scene.settle();
              scene.showPicture(panel->grab());
              panel->close();

@@ -30,7 +30,7 @@ AboutPanel::Texts AboutPanel::texts()
              QStringLiteral("100% On-Device AI • Speech-to-Text & Executive Intelligence on Linux.")}};
 }
 
-AboutPanel* AboutPanel::showPanel()
+AboutPanel* AboutPanel::showAboutPanel()
 {
     static QPointer<AboutPanel> panel;
     if (!panel)

@@ -18,7 +18,7 @@ public:
     static Texts texts();
 
     // Shows the panel, making it on first use.
-    static AboutPanel* showPanel();
+    static AboutPanel* showAboutPanel();
 
 private:
     AboutPanel();

@@ -27,7 +27,7 @@ AppCommands::AppCommands(SettingsWindowController& settingsWindow, std::function
         action->setShortcutVisibleInContextMenu(true);
     }
 
-    connect(m_about, &QAction::triggered, this, [] { AboutPanel::showPanel(); });
+    connect(m_about, &QAction::triggered, this, [] { AboutPanel::showAboutPanel(); });
     connect(m_settings, &QAction::triggered, this, [&settingsWindow] {
         if (RecordingViewModel* vm = RecordingViewModel::shared())
             settingsWindow.show(*vm);

@@ -50,14 +50,14 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_services.menuBar) {
         MenuBarManager& menuBar = m_services.menuBar();
         menuBar.setup();
-        connect(&menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit, Qt::UniqueConnection);
+        connect(&menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::applicationShouldTerminate, Qt::UniqueConnection);
     }
 
     // Closing the last window is decided here, not by Qt.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
         if (applicationShouldTerminateAfterLastWindowClosed())
-            requestQuit();
+            applicationShouldTerminate();
     });
 }
 
@@ -135,7 +135,7 @@ void AppDelegate::applicationShouldHandleReopen()
     m_mainWindow->activateWindow();
 }
 
-void AppDelegate::requestQuit()
+void AppDelegate::applicationShouldTerminate()
 {
     if (m_quitting)
         return;

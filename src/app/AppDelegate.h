@@ -65,10 +65,11 @@ public:
     // Another start of the app, or the tray: bring the main window forward.
     void applicationShouldHandleReopen();
 
-    // Lets a recording in progress be stopped and saved, and the library's
+    // The app is asked to quit (menu, tray, last window, signal, installer):
+    // lets a recording in progress be stopped and saved, and the library's
     // pending saves reach the disk (waiting at most the quit limit for both),
     // then quits. Never refuses.
-    void requestQuit();
+    void applicationShouldTerminate();
     void setQuitWaitLimit(std::chrono::milliseconds limit) { m_quitWaitLimit = limit; }
     // What is left of the quit's budget: all of it before a quit was asked for.
     std::chrono::milliseconds quitTimeLeft() const;

@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     // The installer's quit goes through the delegate too: a plain quit would
     // ask the main window to close, which only hides it while the tray keeps
     // the app, and a recording in progress is saved first.
-    UpdateManager::shared().setQuitHandler([&delegate] { delegate.requestQuit(); });
+    UpdateManager::shared().setQuitHandler([&delegate] { delegate.applicationShouldTerminate(); });
 
     RecordingViewModel::Collaborators collaborators;
     collaborators.clipboard = std::make_unique<QtClipboard>();
@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
     AppCommands commands(SettingsWindowController::shared(),
                          [] { UpdateManager::shared().checkForUpdates(true, false); });
     commands.install(*window->appMenu(), *window);
-    QObject::connect(&commands, &AppCommands::quitRequested, &delegate, &AppDelegate::requestQuit);
+    QObject::connect(&commands, &AppCommands::quitRequested, &delegate, &AppDelegate::applicationShouldTerminate);
     delegate.setMainWindow(window.get());
     delegate.presentMainWindow();
     // Once the loop runs, the app is up: a waiting installer may let go of
@@ -100,7 +100,7 @@ int main(int argc, char* argv[])
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate, &AppDelegate::requestQuit);
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate, &AppDelegate::applicationShouldTerminate);
 
     const int status = app.exec();
     // Whatever ended the loop, the library is on disk before the instance

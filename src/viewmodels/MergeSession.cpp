@@ -38,6 +38,7 @@ MergeSession::MergeSession(Collaborators collaborators, QObject* parent)
     , m_status(collaborators.status)
     , m_player(collaborators.player)
     , m_storage(collaborators.storage)
+    , m_waveforms(collaborators.waveforms)
 {
 }
 
@@ -168,7 +169,9 @@ void MergeSession::mergeFinished(const MergeJob& job, double duration)
     }
     // Reading the new file's audio for its bars grows with its length.
     const QString path = QDir(m_storage.storageDirectory()).filePath(filed.fileName);
-    whenFinished(QtConcurrent::run([path] { return WaveformExtractor::extract(path, waveformBarCount); }), this,
+    whenFinished(QtConcurrent::run([path, waveforms = m_waveforms] {
+                     return waveforms.extractWaveformFromFile(path, waveformBarCount);
+                 }), this,
                  [this, job, fileName = filed.fileName,
                   duration](const FutureOutcome<std::optional<QList<float>>>& outcome) {
                      const std::optional<QList<float>> bars = outcome.value.value_or(std::nullopt);

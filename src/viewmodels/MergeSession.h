@@ -2,6 +2,7 @@
 
 #include "common/Date.h"
 #include "models/RecordingItem.h"
+#include "viewmodels/WaveformExtractor.h"
 
 #include <QFuture>
 #include <QList>
@@ -39,6 +40,7 @@ public:
         StatusLine& status;
         PlayerService& player;
         RecordingsStorage& storage;
+        WaveformExtractor waveforms;
     };
     explicit MergeSession(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -97,6 +99,7 @@ private:
     StatusLine& m_status;
     PlayerService& m_player;
     RecordingsStorage& m_storage;
+    WaveformExtractor m_waveforms;
 
     bool m_isMergeModeActive = false;
     std::optional<RecordingItem> m_mergeSourceRecording;

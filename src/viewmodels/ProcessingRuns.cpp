@@ -55,7 +55,7 @@ void ProcessingRuns::transcribeRecording(const RecordingItem& item)
     const QFuture<TranscriptionService::Transcription> future
         = m_whisperEngine.transcribeAudioFile(m_storage.fileURL(item));
     const auto cancelled = std::make_shared<bool>(false);
-    registerTask(id, {QFuture<void>(future), cancelled, Kind::transcription});
+    registerProcessingTask(id, {QFuture<void>(future), cancelled, Kind::transcription});
     whenProgress(future, this, [this, id, cancelled](int percent) {
         if (!*cancelled)
             setProgress(m_transcriptionProgress, &ProcessingRuns::transcriptionProgressChanged, id, percent);
@@ -120,7 +120,7 @@ void ProcessingRuns::generateRecap(const RecordingItem& item, std::optional<Reco
 
     const QFuture<QString> future = m_recapEngine.generateRecap(*item.transcript, resolved);
     const auto cancelled = std::make_shared<bool>(false);
-    registerTask(id, {QFuture<void>(future), cancelled, Kind::recap});
+    registerProcessingTask(id, {QFuture<void>(future), cancelled, Kind::recap});
     whenFinished(future, this, [this, id, cancelled](const FutureOutcome<QString>& outcome) {
         if (*cancelled)
             return;
@@ -147,7 +147,7 @@ void ProcessingRuns::enhanceRecording(const RecordingItem& item)
     const RecordingsStorage::FileLocation destination = m_storage.enhancedDestinationURL(item);
     const QFuture<void> future = m_voiceEnhancer.enhanceAudioFile(m_storage.fileURL(item), destination.url);
     const auto cancelled = std::make_shared<bool>(false);
-    registerTask(id, {future, cancelled, Kind::enhancement});
+    registerProcessingTask(id, {future, cancelled, Kind::enhancement});
     whenProgress(future, this, [this, id, cancelled](int percent) {
         if (!*cancelled)
             setProgress(m_enhancementProgress, &ProcessingRuns::enhancementProgressChanged, id, percent);
@@ -195,18 +195,18 @@ void ProcessingRuns::copyTranscript(const QString& text)
     m_status.show(QStringLiteral("Transcript copied to clipboard!"));
 }
 
-void ProcessingRuns::registerTask(const QUuid& id, Task task)
+void ProcessingRuns::registerProcessingTask(const QUuid& id, Task task)
 {
     // Kept until the recording is deleted: a run whose result is still on its
     // way to the main thread must be cancellable too.
-    m_tasks[id].append(std::move(task));
+    m_activeProcessingTasks[id].append(std::move(task));
 }
 
-void ProcessingRuns::cancelAll(const QUuid& id)
+void ProcessingRuns::cancelProcessingTasks(const QUuid& id)
 {
     // A cancelled run applies nothing and shows nothing, whatever its engine
     // still returns.
-    for (Task& task : m_tasks.take(id)) {
+    for (Task& task : m_activeProcessingTasks.take(id)) {
         *task.cancelled = true;
         task.future.cancel();
     }
@@ -241,8 +241,8 @@ void ProcessingRuns::cancelEnhancement(const RecordingItem& item)
 
 void ProcessingRuns::cancelKind(const QUuid& id, Kind kind)
 {
-    const auto tasks = m_tasks.find(id);
-    if (tasks == m_tasks.end())
+    const auto tasks = m_activeProcessingTasks.find(id);
+    if (tasks == m_activeProcessingTasks.end())
         return;
     tasks->removeIf([kind](const Task& task) {
         if (task.kind != kind)
@@ -252,7 +252,7 @@ void ProcessingRuns::cancelKind(const QUuid& id, Kind kind)
         return true;
     });
     if (tasks->isEmpty())
-        m_tasks.erase(tasks);
+        m_activeProcessingTasks.erase(tasks);
 }
 
 void ProcessingRuns::setProgress(QHash<QUuid, int>& progress, void (ProcessingRuns::*changed)(),

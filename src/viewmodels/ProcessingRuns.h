@@ -74,7 +74,7 @@ public:
     void cancelEnhancement(const RecordingItem& item);
     // Cancels every run of the recording, silently (it is deleted or its
     // audio replaced).
-    void cancelAll(const QUuid& id);
+    void cancelProcessingTasks(const QUuid& id);
     void copyRecap(const QString& text);
     void copyTranscript(const QString& text);
 
@@ -93,7 +93,7 @@ private:
         Kind kind = Kind::transcription;
     };
 
-    void registerTask(const QUuid& id, Task task);
+    void registerProcessingTask(const QUuid& id, Task task);
     void cancelKind(const QUuid& id, Kind kind);
     bool isRecapModelPresent() const;
     void setProgress(QHash<QUuid, int>& progress, void (ProcessingRuns::*changed)(), const QUuid& id,
@@ -114,5 +114,5 @@ private:
     QSet<QUuid> m_recappingRecordingIDs;
     QHash<QUuid, int> m_transcriptionProgress;
     QHash<QUuid, int> m_enhancementProgress;
-    QHash<QUuid, QList<Task>> m_tasks;
+    QHash<QUuid, QList<Task>> m_activeProcessingTasks;
 };

@@ -377,7 +377,7 @@ void RecorderViewModel::saveStoppedRecording(const StopContext& stopped, double 
     item.createdAt = context.createdAt;
     item.duration = duration;
     item.fileSizeBytes = size;
-    item.waveformSamples = WaveformBars::downsample(amplitudes, waveformBarCount);
+    item.waveformSamples = WaveformBars::downsampleAmplitudes(amplitudes, waveformBarCount);
     item.recordingType = m_activeRecordingType;
 
     m_processing.transcribeIfAutomatic(m_library.fileNewRecording(item));

@@ -9,8 +9,10 @@
 #include "viewmodels/StartupRepair.h"
 #include "viewmodels/StatusLine.h"
 #include "viewmodels/TrimSession.h"
+#include "viewmodels/WaveformExtractor.h"
 #include "viewmodels/adapters/RealCollaborators.h"
 #include "viewmodels/collaborators/ClipboardService.h"
+#include "viewmodels/collaborators/DecoderService.h"
 #include "viewmodels/collaborators/DeviceService.h"
 #include "viewmodels/collaborators/EnhancerService.h"
 #include "viewmodels/collaborators/FocusService.h"
@@ -57,6 +59,7 @@ RecordingViewModel::RecordingViewModel(Collaborators collaborators, QObject* par
     m_focus = std::move(collaborators.focus);
     RecordingsStorage& storage = collaborators.storage ? *collaborators.storage : RecordingsStorage::shared();
     Settings& settings = collaborators.settings ? *collaborators.settings : Settings::shared();
+    const WaveformExtractor waveforms(std::move(collaborators.decoder));
 
     m_status = std::make_unique<StatusLine>(collaborators.statusClearDelay);
     // The load selects the newest recording unless one is being recorded.
@@ -70,11 +73,12 @@ RecordingViewModel::RecordingViewModel(Collaborators collaborators, QObject* par
         *m_library, *m_processing, *m_status, *m_recorderService, *m_deviceManager, *m_meetingDetector,
         *m_playerManager, storage, settings, collaborators.durationTickInterval});
     m_merge = std::make_unique<MergeSession>(MergeSession::Collaborators{
-        *m_library, *m_processing, *m_recorder, *m_status, *m_playerManager, storage});
+        *m_library, *m_processing, *m_recorder, *m_status, *m_playerManager, storage, waveforms});
     m_trim = std::make_unique<TrimSession>(TrimSession::Collaborators{
-        *m_library, *m_processing, *m_recorder, *m_merge, *m_status, *m_playerManager, *m_trimmer, storage});
+        *m_library, *m_processing, *m_recorder, *m_merge, *m_status, *m_playerManager, *m_trimmer, storage,
+        waveforms});
     m_startupRepair = std::make_unique<StartupRepair>(
-        StartupRepair::Collaborators{*m_library, *m_processing, *m_whisperEngine, storage});
+        StartupRepair::Collaborators{*m_library, *m_processing, *m_whisperEngine, storage, waveforms});
     wirePieces();
 
     // Selects the first recording and starts the start-up repair pass once
@@ -103,11 +107,12 @@ RecordingViewModel* RecordingViewModel::shared()
 void RecordingViewModel::wirePieces()
 {
     // A deleted recording's runs stop and it leaves merge mode, in that order.
-    connect(m_library.get(), &LibraryViewModel::recordingDeleting, m_processing.get(), &ProcessingRuns::cancelAll);
+    connect(m_library.get(), &LibraryViewModel::recordingDeleting, m_processing.get(),
+            &ProcessingRuns::cancelProcessingTasks);
     connect(m_library.get(), &LibraryViewModel::recordingDeleting, m_merge.get(), &MergeSession::forgetRecording);
     // On a later turn, so the list is painted before the pass takes the disk.
     connect(m_library.get(), &LibraryViewModel::libraryLoaded, this,
-            [this] { QTimer::singleShot(0, this, [this] { m_startupRepair->start(); }); });
+            [this] { QTimer::singleShot(0, this, [this] { m_startupRepair->checkAndRepairRecordings(); }); });
     // A recording leaves the merge and trim modes.
     connect(m_recorder.get(), &RecorderViewModel::recordingStarting, this, [this] {
         if (m_merge->isMergeModeActive())

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ClipboardService;
+class DecoderService;
 class DeviceService;
 class EnhancerService;
 class FocusService;
@@ -53,6 +54,8 @@ public:
         std::unique_ptr<EnhancerService> voiceEnhancer;
         std::unique_ptr<MeetingService> meetingDetector;
         std::unique_ptr<TrimmerService> trimmer;
+        // Shared with the workers that read waveforms through it.
+        std::shared_ptr<DecoderService> decoder;
         std::unique_ptr<ClipboardService> clipboard;
         std::unique_ptr<FocusService> focus;
         RecordingsStorage* storage = nullptr; // the shared library when empty

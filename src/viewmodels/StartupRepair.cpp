@@ -22,12 +22,13 @@ StartupRepair::StartupRepair(Collaborators collaborators, QObject* parent)
     , m_processing(collaborators.processing)
     , m_whisperEngine(collaborators.whisperEngine)
     , m_storage(collaborators.storage)
+    , m_waveforms(collaborators.waveforms)
 {
 }
 
 StartupRepair::~StartupRepair() = default;
 
-void StartupRepair::start()
+void StartupRepair::checkAndRepairRecordings()
 {
     StartupRepairWorker::Handlers handlers;
     handlers.placeholderTranscripts = [this](const QList<RecordingItem>& visited) {
@@ -82,6 +83,6 @@ void StartupRepair::start()
         Q_EMIT finished();
     };
 
-    m_worker = std::make_unique<StartupRepairWorker>(this, std::move(handlers));
+    m_worker = std::make_unique<StartupRepairWorker>(this, m_waveforms, std::move(handlers));
     m_worker->start(m_library.recordings(), m_storage.storageDirectory());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/WaveformExtractor.h"
+
 #include <QObject>
 
 #include <memory>
@@ -25,12 +27,14 @@ public:
         ProcessingRuns& processing;
         TranscriptionService& whisperEngine;
         RecordingsStorage& storage;
+        WaveformExtractor waveforms;
     };
     explicit StartupRepair(Collaborators collaborators, QObject* parent = nullptr);
     // Its thread reads files for us and reports here: it ends first.
     ~StartupRepair() override;
 
-    void start();
+    // Once, after the library has arrived.
+    void checkAndRepairRecordings();
 
 Q_SIGNALS:
     // The pass has looked at every recording and applied what it found.
@@ -41,5 +45,6 @@ private:
     ProcessingRuns& m_processing;
     TranscriptionService& m_whisperEngine;
     RecordingsStorage& m_storage;
+    WaveformExtractor m_waveforms;
     std::unique_ptr<StartupRepairWorker> m_worker;
 };

@@ -3,14 +3,14 @@
 #include "common/SerialQueue.h"
 #include "platform/media/Mp3Decoder.h"
 #include "viewmodels/RepairRules.h"
-#include "viewmodels/WaveformExtractor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 
-StartupRepairWorker::StartupRepairWorker(QObject* receiver, Handlers handlers)
+StartupRepairWorker::StartupRepairWorker(QObject* receiver, WaveformExtractor waveforms, Handlers handlers)
     : m_receiver(receiver)
+    , m_waveforms(std::move(waveforms))
     , m_handlers(std::move(handlers))
     , m_cancelled(std::make_shared<std::atomic_bool>(false))
 {
@@ -80,7 +80,7 @@ void StartupRepairWorker::run(const QList<RecordingItem>& recordings, const QStr
             deliver([handler = m_handlers.duration, item, seconds] { handler(item, seconds); });
     }
     for (const RecordingItem& item : flatWaveforms) {
-        const std::optional<QList<float>> bars = WaveformExtractor::extract(
+        const std::optional<QList<float>> bars = m_waveforms.extractWaveformFromFile(
             folder.filePath(item.fileName), RepairRules::barsPerWaveform, m_cancelled.get());
         if (m_cancelled->load())
             return;

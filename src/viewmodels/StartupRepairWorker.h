@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/RecordingItem.h"
+#include "viewmodels/WaveformExtractor.h"
 
 #include <QList>
 #include <QObject>
@@ -30,7 +31,7 @@ public:
         std::function<void()> finished;
     };
 
-    StartupRepairWorker(QObject* receiver, Handlers handlers);
+    StartupRepairWorker(QObject* receiver, WaveformExtractor waveforms, Handlers handlers);
     // Stops after the recording in hand, whose findings are dropped.
     ~StartupRepairWorker();
     StartupRepairWorker(const StartupRepairWorker&) = delete;
@@ -45,6 +46,7 @@ private:
     void deliver(std::function<void()> work);
 
     QObject* m_receiver;
+    WaveformExtractor m_waveforms;
     Handlers m_handlers;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     std::unique_ptr<SerialQueue> m_queue;

@@ -25,14 +25,19 @@ void StatusLine::show(const QString& text)
         return;
     }
     setExportMessage(text);
-    // Restarted by every message, so the latest one stays its full time.
-    m_clearTimer.start();
+    clearToastAfterDelay();
 }
 
 void StatusLine::showHeld(const QString& text)
 {
     m_held = true;
     setExportMessage(text);
+    clearToastAfterDelay();
+}
+
+void StatusLine::clearToastAfterDelay()
+{
+    // Restarted by every message, so the latest one stays its full time.
     m_clearTimer.start();
 }
 

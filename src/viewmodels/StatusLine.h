@@ -27,6 +27,8 @@ Q_SIGNALS:
 
 private:
     void setExportMessage(const std::optional<QString>& message);
+    // Schedules the clearing of the message shown now.
+    void clearToastAfterDelay();
 
     std::optional<QString> m_exportMessage;
     bool m_held = false;

@@ -75,6 +75,12 @@ TrimSession::TrimSession(Collaborators collaborators, QObject* parent)
     , m_player(collaborators.player)
     , m_trimmer(collaborators.trimmer)
     , m_storage(collaborators.storage)
+    , m_waveforms(collaborators.waveforms)
+{
+    setupPlayerSubscription();
+}
+
+void TrimSession::setupPlayerSubscription()
 {
     // A preview ends where the range ends. Queued: the player is not paused
     // from inside its own notification.
@@ -199,7 +205,7 @@ void TrimSession::executeTrim(bool saveAsNew)
     job.temporaryPath = QDir(m_storage.storageDirectory()).filePath(TrimRules::temporaryFileName());
     // Transcripts, recaps and enhanced copies of the audio about to go.
     if (!saveAsNew)
-        m_processing.cancelAll(job.target.id);
+        m_processing.cancelProcessingTasks(job.target.id);
 
     // Reports come from the trimmer's thread; each whole percent is applied on
     // the main thread to this cut's run while it is still there.
@@ -229,13 +235,13 @@ void TrimSession::executeTrim(bool saveAsNew)
     refreshTrimProcessing();
     const QFuture<TrimCut> cut
         = run.work
-              .then(QtFuture::Launch::Async, [destination](double duration) {
+              .then(QtFuture::Launch::Async, [destination, waveforms = m_waveforms](double duration) {
                   // Size and bars of the new file are read here, off the main thread.
                   TrimCut result;
                   result.duration = duration;
                   result.fileSizeBytes = std::max<qint64>(FileUtils::fileSize(destination), 0);
                   result.waveformSamples
-                      = WaveformExtractor::extract(destination, waveformBarCount).value_or(randomBars());
+                      = waveforms.extractWaveformFromFile(destination, waveformBarCount).value_or(randomBars());
                   return result;
               });
     whenFinished(cut, this, [this, job](const FutureOutcome<TrimCut>& outcome) {
@@ -273,7 +279,7 @@ void TrimSession::replaceWithCut(const TrimJob& job, const TrimCut& cut)
 {
     const RecordingItem current = *m_library.item(job.target.id);
     // Whatever started during the cut worked on the audio that is going now.
-    m_processing.cancelAll(current.id);
+    m_processing.cancelProcessingTasks(current.id);
     const QString ownFile = m_storage.fileURL(current);
     const QString reason = FileUtils::replaceAtomically(job.temporaryPath, ownFile);
     if (!reason.isEmpty()) {

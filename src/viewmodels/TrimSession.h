@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/RecordingItem.h"
+#include "viewmodels/WaveformExtractor.h"
 
 #include <QFuture>
 #include <QHash>
@@ -43,6 +44,7 @@ public:
         PlayerService& player;
         TrimmerService& trimmer;
         RecordingsStorage& storage;
+        WaveformExtractor waveforms;
     };
     explicit TrimSession(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -87,6 +89,7 @@ Q_SIGNALS:
 private:
     struct TrimJob;
     struct TrimCut;
+    void setupPlayerSubscription();
     void setIsTrimPreviewing(bool previewing);
     void finishTrim(const TrimJob& job, const TrimCut& cut);
     void replaceWithCut(const TrimJob& job, const TrimCut& cut);
@@ -104,6 +107,7 @@ private:
     PlayerService& m_player;
     TrimmerService& m_trimmer;
     RecordingsStorage& m_storage;
+    WaveformExtractor m_waveforms;
 
     bool m_isTrimmingActive = false;
     std::optional<RecordingItem> m_trimmingTargetItem;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-QList<float> WaveformBars::downsample(const QList<float>& amplitudes, int targetCount)
+QList<float> WaveformBars::downsampleAmplitudes(const QList<float>& amplitudes, int targetCount)
 {
     const int count = static_cast<int>(amplitudes.size());
     if (count == 0) {

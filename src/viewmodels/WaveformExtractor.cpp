@@ -1,11 +1,12 @@
 #include "viewmodels/WaveformExtractor.h"
 
-#include "platform/media/Mp3Decoder.h"
 #include "viewmodels/WaveformBars.h"
+#include "viewmodels/collaborators/DecoderService.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,8 +21,13 @@ bool isCancelled(const std::atomic_bool* cancelled)
 
 } // namespace
 
-std::optional<QList<float>> WaveformExtractor::extract(const QString& path, int targetCount,
-                                                       const std::atomic_bool* cancelled)
+WaveformExtractor::WaveformExtractor(std::shared_ptr<const DecoderService> decoder)
+    : m_decoder(std::move(decoder))
+{
+}
+
+std::optional<QList<float>> WaveformExtractor::extractWaveformFromFile(const QString& path, int targetCount,
+                                                                       const std::atomic_bool* cancelled) const
 {
     const std::optional<QList<float>> levels = bufferLevels(path, cancelled);
     if (!levels)
@@ -29,19 +35,22 @@ std::optional<QList<float>> WaveformExtractor::extract(const QString& path, int 
     return barsFromLevels(*levels, targetCount);
 }
 
-std::optional<QList<float>> WaveformExtractor::bufferLevels(const QString& path, const std::atomic_bool* cancelled)
+std::optional<QList<float>> WaveformExtractor::bufferLevels(const QString& path,
+                                                            const std::atomic_bool* cancelled) const
 {
-    Mp3Decoder decoder;
-    if (!decoder.open(path, Mp3Decoder::SampleFormat::Int16))
+    const std::unique_ptr<DecoderService::Reader> reader = m_decoder->open(path);
+    if (!reader)
         return std::nullopt;
-    const int channels = decoder.channelCount();
+    const int channels = reader->channelCount();
+    if (channels <= 0)
+        return std::nullopt;
     std::vector<int16_t> buffer(static_cast<size_t>(framesPerBuffer) * static_cast<size_t>(channels));
     QList<float> levels;
     while (true) {
         if (isCancelled(cancelled))
             return std::nullopt;
         // A decoding error ends the file where it stands.
-        const int64_t frames = decoder.read(buffer.data(), framesPerBuffer);
+        const int64_t frames = reader->read(buffer.data(), framesPerBuffer);
         if (frames <= 0)
             break;
         const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);

@@ -123,13 +123,13 @@ TEST_F(AppCommandsMenu, AboutShowsOnePanelWithTheVersionAndBuild)
 
 TEST_F(AppCommandsMenu, AClosedAboutPanelIsMadeAnewNextTime)
 {
-    QPointer<AboutPanel> first = AboutPanel::showPanel();
+    QPointer<AboutPanel> first = AboutPanel::showAboutPanel();
     ASSERT_TRUE(first);
     first->close();
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "deleted on close";
-    AboutPanel* second = AboutPanel::showPanel();
+    AboutPanel* second = AboutPanel::showAboutPanel();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(aboutPanels().size(), 1);

@@ -152,7 +152,7 @@ TEST_F(Delegate, QuitWritesTheLibraryBeforeItEnds)
 
     m_vm->library().renameRecording(m_vm->library().recordings().first(),
                                     QStringLiteral("Renamed just before quitting"));
-    delegate.requestQuit();
+    delegate.applicationShouldTerminate();
     const auto saved = RecordingsStorage::decodeIndex(TestFiles::readFile(m_storage->metadataFile()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->first().title, QStringLiteral("Renamed just before quitting"));

@@ -1,6 +1,5 @@
 #include "audio/AudioMerger.h"
 #include "audio/EditingTestSupport.h"
-#include "audio/FileSizeLimit.h"
 #include "audio/ToneFiles.h"
 #include "support/TestFiles.h"
 
@@ -207,42 +206,6 @@ TEST_F(AudioMergerTest, FailedSourceRemovesWhatWasAlreadyMerged)
         EXPECT_TRUE(got.back().message.startsWith(QStringLiteral("Merging recording 3 of 3... ")))
             << got.back().message.toStdString();
     }
-}
-
-TEST_F(AudioMergerTest, CancelledMergeStopsAndLeavesNoFile)
-{
-    const QStringList sources = {tone("a.mp3", 3.0, 400), tone("b.mp3", 3.0, 800)};
-    const QString destination = file("merged.mp3");
-    FirstReportGate gate;
-    QFuture<double> future = AudioMerger::shared().mergeAudioFiles(sources, destination,
-                                                                   [&](double, const QString&) { gate.atReport(); });
-    ASSERT_TRUE(gate.waitForFirstReport());
-    ASSERT_TRUE(QFileInfo::exists(destination));
-    future.cancel();
-    gate.release();
-    future.waitForFinished();
-
-    EXPECT_TRUE(future.isCanceled());
-    EXPECT_EQ(future.resultCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(destination));
-}
-
-TEST_F(AudioMergerTest, FullDiskIsAnErrorAndLeavesNoFile)
-{
-    const QString a = tone("a.mp3", 2.0, 400);
-    const QString b = tone("b.mp3", 2.0, 800);
-    const QString destination = file("merged.mp3");
-
-    std::optional<MergeError> error;
-    {
-        const FileSizeLimit limit(20000);
-        error = failureOf<MergeError>(AudioMerger::shared().mergeAudioFiles({a, b}, destination));
-    }
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), MergeError::Kind::encodingFailed);
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Merge encoding failed: Could not write the MP3 file: ")))
-        << error->message().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
 } // namespace

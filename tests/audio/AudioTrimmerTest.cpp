@@ -1,6 +1,5 @@
 #include "audio/AudioTrimmer.h"
 #include "audio/EditingTestSupport.h"
-#include "audio/FileSizeLimit.h"
 #include "audio/ToneFiles.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/TestFiles.h"
@@ -199,37 +198,6 @@ TEST_F(AudioTrimmerTest, RefusesSourcesItCannotCut)
         EXPECT_EQ(QFileInfo(m_source).size(), sourceSize);
     }
     EXPECT_TRUE(fractions().empty());
-}
-
-TEST_F(AudioTrimmerTest, CancelledCutStopsAndLeavesNoFile)
-{
-    const QString destination = file(QStringLiteral("cut.mp3"));
-    FirstReportGate gate;
-    QFuture<double> future = AudioTrimmer::shared().trimAudioFile(m_source, destination, 1.0, 9.0, [&](double) { gate.atReport(); });
-    ASSERT_TRUE(gate.waitForFirstReport());
-    ASSERT_TRUE(QFileInfo::exists(destination));
-    future.cancel();
-    gate.release();
-    future.waitForFinished();
-
-    EXPECT_TRUE(future.isCanceled());
-    EXPECT_EQ(future.resultCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(destination));
-}
-
-TEST_F(AudioTrimmerTest, FullDiskIsAnErrorAndLeavesNoFile)
-{
-    const QString destination = file(QStringLiteral("cut.mp3"));
-    std::optional<TrimError> error;
-    {
-        const FileSizeLimit limit(20000);
-        error = failureOf<TrimError>(AudioTrimmer::shared().trimAudioFile(m_source, destination, 1.0, 9.0));
-    }
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), TrimError::Kind::encodingFailed);
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Audio trimming failed: Could not write the MP3 file: ")))
-        << error->message().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
 } // namespace

@@ -52,8 +52,8 @@ protected:
             MeetingDetector::Probes{std::move(fakeClock), std::move(fakeWindows), std::move(fakeApps),
                                     std::make_unique<SystemAudioInputProbe>()},
             *settings);
-        detector->setOnStartRecordingRequested(
-            [this](const DetectedMeeting& meeting) { detector->notifyRecordingStarted(meeting, true); });
+        detector->onStartRecordingRequested
+            = [this](const DetectedMeeting& meeting) { detector->notifyRecordingStarted(meeting, true); };
     }
 
     QTemporaryDir dir;

@@ -94,10 +94,10 @@ protected:
                                     std::move(fakeAudio)},
             *settings);
         control = std::make_unique<FakeRecordingControl>(*detector);
-        detector->setOnStartRecordingRequested([this](const DetectedMeeting& meeting) {
+        detector->onStartRecordingRequested = [this](const DetectedMeeting& meeting) {
             control->startNewRecording(meeting.suggestedRecordingTitle(), meeting);
-        });
-        detector->setOnStopRecordingRequested([this] { control->stopRecording(); });
+        };
+        detector->onStopRecordingRequested = [this] { control->stopRecording(); };
         QCoreApplication::processEvents(); // the first check runs at once
     }
 
@@ -388,7 +388,7 @@ TEST_F(MeetingDetectorTest, CountdownEndWithoutStopCallbackOnlyClearsTheOffer)
 {
     makeDetector();
     recordZoomCall();
-    detector->setOnStopRecordingRequested(nullptr);
+    detector->onStopRecordingRequested = nullptr;
     windows->list = QList<MeetingWindow>{};
     checks(8);
     clock->advance(30);

@@ -41,14 +41,14 @@ public:
             MeetingDetector::Probes{std::move(fakeClock), std::move(fakeWindows),
                                     std::make_unique<FakeRunningApplications>(), std::make_unique<FakeAudioInputs>()},
             *settings);
-        detector->setOnStartRecordingRequested([this](const DetectedMeeting& meeting) {
+        detector->onStartRecordingRequested = [this](const DetectedMeeting& meeting) {
             events << QStringLiteral("start: ") + meeting.suggestedRecordingTitle();
             detector->notifyRecordingStarted(meeting, true);
-        });
-        detector->setOnStopRecordingRequested([this] {
+        };
+        detector->onStopRecordingRequested = [this] {
             events << QStringLiteral("stop");
             detector->notifyRecordingStopped();
-        });
+        };
         helper.followMeetingDetector(*detector);
         helper.setReopenMainWindow([this] { events << QStringLiteral("reopen"); });
         // A listener of our own: its answers arrive after everything the

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 using ::testing::Each;
 using ::testing::Ge;
@@ -163,7 +164,14 @@ TEST_F(RecordingLifecycle, OutOfSightLiveValuesAreCopiedOnlyWhenAskedForOrBackIn
     m_vm->recorder().setLiveValuesShown(false);
     const int deliveries = m_recorder->deliveries;
     m_recorder->duration = 2.0;
-    waitFor([] { return false; }, 100); // ten ticks of the fixture's timer
+    // Ten ticks' time, counted by a timer of the same interval beside the
+    // stopped one: however slow the machine, as many chances to copy.
+    int ticks = 0;
+    QTimer beside;
+    beside.setInterval(durationTick);
+    QObject::connect(&beside, &QTimer::timeout, [&ticks] { ++ticks; });
+    beside.start();
+    ASSERT_TRUE(waitFor([&] { return ticks >= 10; }));
     EXPECT_EQ(m_vm->recorder().recordingDuration(), 1.0);
     EXPECT_EQ(m_recorder->deliveries, deliveries);
     // The tray's status line asks once a second.

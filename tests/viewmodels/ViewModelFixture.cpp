@@ -75,7 +75,7 @@ RecordingViewModel& ViewModelFixture::makeViewModel()
     c.storage = m_storage.get();
     c.settings = m_settings.get();
     c.statusClearDelay = m_statusClearDelay;
-    c.durationTickInterval = std::chrono::milliseconds(10);
+    c.durationTickInterval = durationTick;
     c.beforeLibraryLoad = m_beforeLibraryLoad;
     m_vm = std::make_unique<RecordingViewModel>(std::move(c));
     // Taken in without turning the event loop: the start-up pass is still

@@ -60,6 +60,8 @@ protected:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<RecordingViewModel> m_vm;
     std::chrono::milliseconds m_statusClearDelay{4000};
+    // The view model's duration timer: fast, so tests see ticks soon.
+    static constexpr std::chrono::milliseconds durationTick{10};
     bool m_useRealEnhancer = false; // the application's own voice enhancer
     bool m_useRealPlayer = false; // the app's player on the sound server; m_player stays null
     bool m_useRealTrimmer = false; // the app's audio trimmer; m_trimmer stays null

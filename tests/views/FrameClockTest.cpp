@@ -37,7 +37,8 @@ struct Scene {
         widget->setGeometry(10, 10, 60, 60);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(2 * FrameClock::frameMs);
+        // The first paint of the shown window is not counted.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return widget->paints > 0; }, 10000));
         widget->paints = 0;
         widget->painted = QRegion();
     }
@@ -47,9 +48,10 @@ struct Scene {
     CountingWidget* widget;
 };
 
+// Generous: other builds and tests share the machine.
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 3000);
+    return QTest::qWaitFor(condition, 10000);
 }
 
 } // namespace
@@ -65,16 +67,21 @@ TEST(FrameClock, DrawsTheChangesOfAFrameTogetherAndNoMoreOftenThanFrames)
     EXPECT_EQ(scene.widget->paints, 1);
     EXPECT_EQ(scene.widget->painted, QRegion(0, 0, 5, 5) + QRegion(20, 20, 5, 5)) << "its own rectangles only";
 
-    // A change every millisecond for ten frames.
+    // A change every millisecond for at least ten frames: no more paints than
+    // the frames that passed, counted by the time taken, however long a
+    // loaded machine held the loop back.
     scene.widget->paints = 0;
     QTimer often;
     often.setTimerType(Qt::PreciseTimer);
     QObject::connect(&often, &QTimer::timeout, [&] { clock.requestUpdate(scene.widget); });
+    QElapsedTimer elapsed;
+    elapsed.start();
     often.start(1);
     QTest::qWait(10 * FrameClock::frameMs);
     often.stop();
-    EXPECT_GT(scene.widget->paints, 0);
-    EXPECT_LE(scene.widget->paints, 12);
+    const qint64 frames = elapsed.elapsed() / FrameClock::frameMs;
+    ASSERT_TRUE(waitFor([&] { return scene.widget->paints > 0; }));
+    EXPECT_LE(scene.widget->paints, frames + 2);
 }
 
 // Hidden (to the tray) or minimised: an animation does not step and a change
@@ -103,8 +110,7 @@ TEST(FrameClock, NothingIsDrawnOrSteppedOutOfSight)
         EXPECT_EQ(steps.front(), 0);
 
         way.leave(scene.window);
-        QTest::qWait(2 * FrameClock::frameMs);
-        EXPECT_FALSE(FrameClock::isOnScreen(scene.widget));
+        ASSERT_TRUE(waitFor([&] { return !FrameClock::isOnScreen(scene.widget) && followed.size() == 2; }));
         steps.clear();
         scene.widget->paints = 0;
         clock.requestUpdate(scene.widget);
@@ -121,7 +127,6 @@ TEST(FrameClock, NothingIsDrawnOrSteppedOutOfSight)
         EXPECT_TRUE(followed.back());
 
         clock.stopAnimating(scene.widget);
-        QTest::qWait(2 * FrameClock::frameMs);
         const size_t stepped = steps.size();
         QTest::qWait(4 * FrameClock::frameMs);
         EXPECT_EQ(steps.size(), stepped);

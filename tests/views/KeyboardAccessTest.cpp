@@ -37,28 +37,46 @@ QWidget* child(QWidget* root, const char* name)
     return root->findChild<QWidget*>(QString::fromLatin1(name));
 }
 
-// The entries of the popup menu that opens within `ms`, which is then closed.
-QStringList menuThatOpens(const std::function<void()>& open, int ms = 1000)
+// Lets the window take in what the last step set off: window-system events,
+// queued calls (the keyboard's release after a selection), layouts and the
+// deletion of the panes it replaced. Each step here acts on the main thread,
+// so nothing is left once the queue is empty.
+void settleWindow()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The entries of the popup menu that `open` shows, which is then closed. Nothing of it outlives the call, so a later test's
+// menus are left alone.
+QStringList menuThatOpens(const std::function<void()>& open)
 {
     QStringList entries;
-    QTimer::singleShot(ms, qApp, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    bool shown = false;
     QTimer poll;
+    // Polled: a menu opened with exec() runs its own loop until it closes.
     QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
             return;
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator())
-                entries << action->text();
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries << action->text();
+            }
         }
-        menu->close();
+        shown = true;
+        popup->close();
     });
     poll.start(20);
     open();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 10000)) << "no menu showed";
+    poll.stop();
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 10000)) << "a menu stayed open";
     return entries;
 }
 
@@ -71,11 +89,11 @@ TEST_F(Keys, TabVisitsEveryControlOfTheMainWindowInReadingOrder)
     seedLibrary({older, newer});
     makeWindow();
     m_vm->library().selectRecording(newer);
-    pump(50);
+    settleWindow();
 
     for (const DetailViewTab tab : {DetailViewTab::waveform, DetailViewTab::transcript, DetailViewTab::recap}) {
         m_vm->library().setActiveDetailTab(tab);
-        pump(50);
+        settleWindow();
         const QList<QWidget*> chain = tabChain(m_window.get());
         for (QWidget* stop : tabStops(m_window.get()))
             EXPECT_TRUE(chain.contains(stop)) << "never reached: " << describe(stop).toStdString();
@@ -84,7 +102,7 @@ TEST_F(Keys, TabVisitsEveryControlOfTheMainWindowInReadingOrder)
     // Top to bottom, left to right: the source bar, the menu button, the
     // library column, the detail area, the transport bar.
     m_vm->library().setActiveDetailTab(DetailViewTab::waveform);
-    pump(50);
+    settleWindow();
     QList<QWidget*> chain = tabChain(m_window.get());
     // The walk is a circle: read it from the window's first control.
     const qsizetype first = chain.indexOf(child(m_window.get(), "microphoneToggle"));
@@ -137,7 +155,7 @@ TEST_F(Keys, TabWalkAnnouncesEachControlByRoleNameAndValueInScreenOrder)
     makeWindow();
     m_vm->library().selectRecording(item);
     m_vm->library().setActiveDetailTab(DetailViewTab::waveform);
-    pump(50);
+    settleWindow();
 
     using R = QAccessible::Role;
     const QString mic = static_cast<QComboBox*>(child(m_window.get(), "microphonePicker"))->currentText();
@@ -173,7 +191,7 @@ TEST_F(Keys, TheWindowIsAFrameNamedByItsTitleWithTheRecordingsTitleAsHeading)
     seedLibrary({item});
     makeWindow();
     m_vm->library().selectRecording(item);
-    pump(50);
+    settleWindow();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window.get());
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Nimbrel"));
@@ -190,7 +208,7 @@ TEST_F(Keys, PaneButtonsComeBeforeTheTransportBarOnEveryTab)
     m_vm->library().selectRecording(item);
     for (const DetailViewTab tab : {DetailViewTab::waveform, DetailViewTab::transcript, DetailViewTab::recap}) {
         m_vm->library().setActiveDetailTab(tab);
-        pump(50);
+        settleWindow();
         // Each stop's region in screen order; the walk may only move forward through them.
         const QList<QWidget*> regions = {m_window->sourceControlBarSlot(), m_window->menuButton(), &sidebar(),
                                          m_window->detailArea(), &transport()};
@@ -220,7 +238,7 @@ TEST_F(Keys, TheMenuButtonsOpenTheirMenusThroughTheirAction)
     seedLibrary({item});
     makeWindow();
     m_vm->library().selectRecording(item);
-    pump(50);
+    settleWindow();
     m_window->appMenu()->addAction(QStringLiteral("Settings..."));
     for (QWidget* button : {static_cast<QWidget*>(m_window->menuButton()), child(m_window.get(), "speedMenu")}) {
         QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
@@ -241,7 +259,7 @@ TEST_F(Keys, ButtonsWhoseWordsSitInsideOrInATooltipAreNamedByThem)
     makeWindow();
     m_vm->library().selectRecording(other);
     m_vm->processing().enhanceRecording(other);
-    pump(50);
+    settleWindow();
     QWidget* cancel = child(m_window.get(), "cancelEnhancementButton");
     ASSERT_NE(cancel, nullptr);
     ASSERT_TRUE(cancel->isVisible());
@@ -256,13 +274,12 @@ TEST_F(Keys, ButtonsWhoseWordsSitInsideOrInATooltipAreNamedByThem)
 
     // The merge button's words are a label inside it; the count follows the picks.
     m_vm->merge().startMergeMode(source);
-    pump(50);
+    settleWindow();
     QWidget* merge = child(m_window.get(), "mergeButton");
     ASSERT_NE(merge, nullptr);
     EXPECT_EQ(announced(merge), (Announced{"mergeButton", QAccessible::Button, "Merge (1)", ""}));
     m_vm->merge().toggleMergeSelection(other);
-    pump(30);
-    EXPECT_EQ(announced(merge).name, QStringLiteral("Merge (2)"));
+    ASSERT_TRUE(waitFor([&] { return announced(merge).name == QStringLiteral("Merge (2)"); }));
 }
 
 TEST_F(Keys, AFocusReachedByTabIsRingedAndAClickLeavesNoRing)
@@ -273,9 +290,7 @@ TEST_F(Keys, AFocusReachedByTabIsRingedAndAClickLeavesNoRing)
     ASSERT_NE(ring, nullptr);
     QWidget* play = child(m_window.get(), "playPauseButton");
     play->setFocus(Qt::TabFocusReason);
-    pump(20);
-    EXPECT_EQ(ring->target(), play);
-    EXPECT_TRUE(ring->isVisible());
+    ASSERT_TRUE(waitFor([&] { return ring->target() == play && ring->isVisible(); }));
     EXPECT_TRUE(ring->geometry().contains(QRect(play->mapTo(m_window.get(), QPoint()), play->size())));
 
     // Another window in front takes the ring away; coming back brings it back.
@@ -286,14 +301,10 @@ TEST_F(Keys, AFocusReachedByTabIsRingedAndAClickLeavesNoRing)
     EXPECT_FALSE(ring->isVisible());
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-    pump(20);
-    EXPECT_EQ(QApplication::focusWidget(), play);
-    EXPECT_TRUE(ring->isVisible());
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == play && ring->isVisible(); }));
 
     clickIntoSearch();
-    pump(20);
-    EXPECT_EQ(ring->target(), nullptr);
-    EXPECT_FALSE(ring->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !ring->target() && !ring->isVisible(); }));
 }
 
 TEST_F(Keys, EveryControlOfTheWindowAndItsPanesHasAnAccessibleName)
@@ -304,7 +315,7 @@ TEST_F(Keys, EveryControlOfTheWindowAndItsPanesHasAnAccessibleName)
     m_vm->library().selectRecording(item);
     for (const DetailViewTab tab : {DetailViewTab::waveform, DetailViewTab::transcript, DetailViewTab::recap}) {
         m_vm->library().setActiveDetailTab(tab);
-        pump(50);
+        settleWindow();
         for (QWidget* stop : tabStops(m_window.get()))
             EXPECT_FALSE(accessibleName(stop).isEmpty()) << describe(stop).toStdString();
     }
@@ -320,7 +331,7 @@ TEST_F(Keys, PaneTabsAreReadAsTabsWithTheChosenOneSelected)
     seedLibrary({makeRecording("Standup", 5)});
     makeWindow();
     m_vm->library().setActiveDetailTab(DetailViewTab::transcript);
-    pump(30);
+    settleWindow();
     auto* picker = static_cast<WaveformVisualizerView*>(m_window->detailArea())->tabPicker();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(picker)->role(), QAccessible::PageTabList);
     for (const DetailViewTab tab : {DetailViewTab::waveform, DetailViewTab::transcript, DetailViewTab::recap}) {
@@ -332,17 +343,14 @@ TEST_F(Keys, PaneTabsAreReadAsTabsWithTheChosenOneSelected)
     // Tab enters the tabs at the chosen one; the arrows move between them.
     picker->button(DetailViewTab::transcript)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(picker->button(DetailViewTab::transcript), Qt::Key_Right);
-    pump(30);
-    EXPECT_EQ(m_vm->library().activeDetailTab(), DetailViewTab::recap);
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().activeDetailTab() == DetailViewTab::recap; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    pump(30);
-    EXPECT_EQ(m_vm->library().activeDetailTab(), DetailViewTab::transcript);
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().activeDetailTab() == DetailViewTab::transcript; }));
 
     QAccessibleInterface* recap = QAccessible::queryAccessibleInterface(picker->button(DetailViewTab::recap));
     EXPECT_EQ(recap->text(QAccessible::Name), QStringLiteral("Recap"));
     recap->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    pump(30);
-    EXPECT_EQ(m_vm->library().activeDetailTab(), DetailViewTab::recap);
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().activeDetailTab() == DetailViewTab::recap; }));
 }
 
 TEST_F(Keys, F2RenamesAndDeleteDeletesTheSelectedRecording)
@@ -352,7 +360,7 @@ TEST_F(Keys, F2RenamesAndDeleteDeletesTheSelectedRecording)
     seedLibrary({keep, gone});
     makeWindow();
     m_vm->library().selectRecording(gone);
-    pump(50);
+    settleWindow();
 
     QTest::keyClick(m_window.get(), Qt::Key_F2);
     ASSERT_TRUE(waitFor([&] { return renameField(gone) && renameField(gone)->hasFocus(); }));
@@ -364,15 +372,14 @@ TEST_F(Keys, F2RenamesAndDeleteDeletesTheSelectedRecording)
     QTest::keyClicks(sidebar().searchBox()->field(), QStringLiteral("Go"));
     QTest::keyClick(sidebar().searchBox()->field(), Qt::Key_Home);
     QTest::keyClick(sidebar().searchBox()->field(), Qt::Key_Delete);
-    pump(30);
-    EXPECT_EQ(sidebar().searchBox()->field()->text(), QStringLiteral("o"));
+    ASSERT_TRUE(waitFor([&] { return sidebar().searchBox()->field()->text() == QStringLiteral("o"); }));
     EXPECT_EQ(m_vm->library().recordings().size(), 2);
     QTest::keyClick(sidebar().searchBox()->field(), Qt::Key_Escape);
-    pump(30);
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().searchText().isEmpty(); }));
 
     sidebar().releaseSearchFocus();
     m_vm->library().selectRecording(gone);
-    pump(50);
+    settleWindow();
     QTest::keyClick(m_window.get(), Qt::Key_Delete);
     ASSERT_TRUE(waitFor([&] { return m_vm->library().recordings().size() == 1; }));
     EXPECT_EQ(m_vm->library().recordings().first().id, keep.id);
@@ -386,13 +393,13 @@ TEST_F(Keys, KeysDoNothingWhereTheRowsMenuGreysTheEntryOut)
     makeWindow();
     m_vm->library().selectRecording(other);
     m_vm->merge().startMergeMode(source);
-    pump(50);
+    settleWindow();
     ASSERT_TRUE(m_vm->merge().isMergeModeActive());
     sidebar().releaseSearchFocus();
-    pump(30);
+    settleWindow();
     QTest::keyClick(m_window.get(), Qt::Key_Delete);
     QTest::keyClick(m_window.get(), Qt::Key_F2);
-    pump(50);
+    settleWindow();
     EXPECT_EQ(m_vm->library().recordings().size(), 2);
     EXPECT_FALSE(isEditing(other));
     EXPECT_FALSE(isEditing(source));
@@ -403,7 +410,7 @@ TEST_F(Keys, CtrlFFocusesTheSearchAndEscapeClearsIt)
     seedLibrary({makeRecording("Standup", 5), makeRecording("Budget", 10)});
     makeWindow();
     sidebar().releaseSearchFocus();
-    pump(30);
+    settleWindow();
     QLineEdit* search = sidebar().searchBox()->field();
     ASSERT_FALSE(search->hasFocus());
 
@@ -422,7 +429,7 @@ TEST_F(Keys, CtrlFFocusesTheSearchAndEscapeClearsIt)
     // Also from elsewhere in the window, and with the search selected whole by Ctrl+F.
     m_vm->library().setSearchText(QStringLiteral("stand"));
     sidebar().releaseSearchFocus();
-    pump(30);
+    settleWindow();
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     EXPECT_EQ(m_vm->library().searchText(), QString());
     m_vm->library().setSearchText(QStringLiteral("stand"));
@@ -437,7 +444,7 @@ TEST_F(Keys, ShiftF10AndTheMenuKeyOpenTheSelectedRowsMenu)
     seedLibrary({item, makeRecording("Budget", 10)});
     makeWindow();
     m_vm->library().selectRecording(item);
-    pump(50);
+    settleWindow();
 
     const QStringList expected = [&] {
         QMenu menu;
@@ -476,16 +483,15 @@ TEST_F(Keys, SpacePressesAButtonReachedByTabAndPlaysOtherwise)
     makeWindow();
     m_vm->library().selectRecording(item);
     sidebar().releaseSearchFocus();
-    pump(50);
+    settleWindow();
     QWidget* skip = child(m_window.get(), "skipForwardButton");
     ASSERT_TRUE(skip->isVisible());
 
     skip->setFocus(Qt::TabFocusReason);
     const double before = m_player->currentTime();
     QTest::keyClick(skip, Qt::Key_Space);
-    pump(20);
+    ASSERT_TRUE(waitFor([&] { return m_player->currentTime() != before; })) << "skipped";
     EXPECT_FALSE(m_player->isPlaying());
-    EXPECT_NE(m_player->currentTime(), before) << "skipped";
 
     // Still so after a visit to another window.
     QWidget other;
@@ -494,19 +500,16 @@ TEST_F(Keys, SpacePressesAButtonReachedByTabAndPlaysOtherwise)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-    pump(20);
-    ASSERT_EQ(QApplication::focusWidget(), skip);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == skip; }));
     const double skipped = m_player->currentTime();
     QTest::keyClick(skip, Qt::Key_Space);
-    pump(20);
+    ASSERT_TRUE(waitFor([&] { return m_player->currentTime() != skipped; }));
     EXPECT_FALSE(m_player->isPlaying());
-    EXPECT_NE(m_player->currentTime(), skipped);
 
     skip->clearFocus();
-    pump(20);
+    ASSERT_TRUE(waitFor([&] { return !skip->hasFocus(); }));
     QTest::keyClick(m_window.get(), Qt::Key_Space);
-    pump(20);
-    EXPECT_TRUE(m_player->isPlaying());
+    ASSERT_TRUE(waitFor([&] { return m_player->isPlaying(); }));
 }
 
 TEST_F(Keys, ARowsDateStaysWholeWhileItsStatusShortens)
@@ -516,7 +519,7 @@ TEST_F(Keys, ARowsDateStaysWholeWhileItsStatusShortens)
     makeWindow();
     m_vm->processing().transcribeRecording(item);
     m_vm->processing().enhanceRecording(item);
-    pump(50);
+    settleWindow();
     const int row = sidebar().rowOf(item.id);
     ASSERT_GE(row, 0);
     RecordingRowDelegate* delegate = sidebar().list()->rowDelegate();

@@ -64,16 +64,6 @@ void MeetingDetector::setIsDetectionEnabled(bool enabled)
         stopMonitoring();
 }
 
-void MeetingDetector::setOnStartRecordingRequested(std::function<void(const DetectedMeeting&)> callback)
-{
-    m_onStartRecordingRequested = std::move(callback);
-}
-
-void MeetingDetector::setOnStopRecordingRequested(std::function<void()> callback)
-{
-    m_onStopRecordingRequested = std::move(callback);
-}
-
 // Monitoring ---------------------------------------------------------------
 
 void MeetingDetector::startMonitoring()
@@ -211,8 +201,8 @@ void MeetingDetector::confirmStartRecording()
     setDetectedMeeting(std::nullopt);
     m_activeMeetingDuringRecording = meeting;
     m_isAutoTrackedMeetingRecording = true;
-    if (m_onStartRecordingRequested)
-        m_onStartRecordingRequested(meeting);
+    if (onStartRecordingRequested)
+        onStartRecordingRequested(meeting);
 }
 
 void MeetingDetector::dismissDetectedMeeting()
@@ -347,8 +337,8 @@ void MeetingDetector::confirmStopRecording()
     setMeetingEndPrompt(std::nullopt);
     m_isAutoTrackedMeetingRecording = false;
     m_activeMeetingDuringRecording.reset();
-    if (m_onStopRecordingRequested)
-        m_onStopRecordingRequested();
+    if (onStopRecordingRequested)
+        onStopRecordingRequested();
 }
 
 // State --------------------------------------------------------------------

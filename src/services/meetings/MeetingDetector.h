@@ -64,11 +64,11 @@ public:
     // Stores the value and starts or stops monitoring, also when it did not change.
     void setIsDetectionEnabled(bool enabled);
 
-    // Asked to start a recording for an accepted call, titled with its
-    // suggestedRecordingTitle().
-    void setOnStartRecordingRequested(std::function<void(const DetectedMeeting&)> callback);
+    // Installed by the view model; empty ones are skipped. Asked to start a
+    // recording for an accepted call, titled with its suggestedRecordingTitle().
+    std::function<void(const DetectedMeeting&)> onStartRecordingRequested;
     // Asked to stop and save the recording of a call that ended.
-    void setOnStopRecordingRequested(std::function<void()> callback);
+    std::function<void()> onStopRecordingRequested;
 
     void startMonitoring();
     void stopMonitoring();
@@ -124,8 +124,6 @@ private:
     std::optional<DetectedMeeting> m_meetingEndPrompt;
     std::optional<int> m_autoStopCountdown;
     bool m_isDetectionEnabled = false;
-    std::function<void(const DetectedMeeting&)> m_onStartRecordingRequested;
-    std::function<void()> m_onStopRecordingRequested;
     bool m_isRecording = false;
     bool m_isAutoTrackedMeetingRecording = false;
     std::optional<DetectedMeeting> m_activeMeetingDuringRecording;

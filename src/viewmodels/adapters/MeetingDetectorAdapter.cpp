@@ -15,12 +15,12 @@ MeetingDetectorAdapter::MeetingDetectorAdapter(MeetingDetector& detector, QObjec
 
 void MeetingDetectorAdapter::setOnStartRecordingRequested(std::function<void(const DetectedMeeting&)> callback)
 {
-    m_detector.setOnStartRecordingRequested(std::move(callback));
+    m_detector.onStartRecordingRequested = std::move(callback);
 }
 
 void MeetingDetectorAdapter::setOnStopRecordingRequested(std::function<void()> callback)
 {
-    m_detector.setOnStopRecordingRequested(std::move(callback));
+    m_detector.onStopRecordingRequested = std::move(callback);
 }
 
 void MeetingDetectorAdapter::notifyRecordingStarted(const std::optional<DetectedMeeting>& meeting,

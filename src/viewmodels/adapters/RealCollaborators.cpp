@@ -9,6 +9,7 @@
 #include "viewmodels/adapters/AudioPlayerManagerAdapter.h"
 #include "viewmodels/adapters/AudioTrimmerAdapter.h"
 #include "viewmodels/adapters/MeetingDetectorAdapter.h"
+#include "viewmodels/adapters/Mp3DecoderAdapter.h"
 #include "viewmodels/adapters/RecapEngineAdapter.h"
 #include "viewmodels/adapters/VoiceEnhancerEngineAdapter.h"
 #include "viewmodels/adapters/WhisperEngineAdapter.h"
@@ -31,4 +32,6 @@ void RealCollaborators::fillIn(RecordingViewModel::Collaborators& c)
         c.meetingDetector = std::make_unique<MeetingDetectorAdapter>(MeetingDetector::shared());
     if (!c.trimmer)
         c.trimmer = std::make_unique<AudioTrimmerAdapter>();
+    if (!c.decoder)
+        c.decoder = std::make_shared<Mp3DecoderAdapter>();
 }
