@@ -10,12 +10,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class LibraryViewModel;
+class MergerService;
 class PlayerService;
 class ProcessingRuns;
-class RecorderViewModel;
 class RecordingsStorage;
 class StatusLine;
 
@@ -35,10 +36,12 @@ public:
     struct Collaborators {
         LibraryViewModel& library;
         ProcessingRuns& processing;
-        const RecorderViewModel& recorder;
         StatusLine& status;
         PlayerService& player;
+        MergerService& merger;
         RecordingsStorage& storage;
+        // Whether no recording is under way: merge mode starts only then.
+        std::function<bool()> isCaptureIdle;
     };
     explicit MergeSession(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -93,10 +96,11 @@ private:
 
     LibraryViewModel& m_library;
     ProcessingRuns& m_processing;
-    const RecorderViewModel& m_recorder;
     StatusLine& m_status;
     PlayerService& m_player;
+    MergerService& m_merger;
     RecordingsStorage& m_storage;
+    std::function<bool()> m_isCaptureIdle;
 
     bool m_isMergeModeActive = false;
     std::optional<RecordingItem> m_mergeSourceRecording;

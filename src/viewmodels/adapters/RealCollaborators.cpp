@@ -1,10 +1,12 @@
 #include "viewmodels/adapters/RealCollaborators.h"
 
+#include "audio/SystemAudioPermission.h"
 #include "engines/enhancer/VoiceEnhancerEngine.h"
 #include "engines/recap/RecapEngine.h"
 #include "engines/speech/WhisperEngine.h"
 #include "services/meetings/MeetingDetector.h"
 #include "viewmodels/adapters/AudioDeviceManagerAdapter.h"
+#include "viewmodels/adapters/AudioMergerAdapter.h"
 #include "viewmodels/adapters/AudioMixerRecorderAdapter.h"
 #include "viewmodels/adapters/AudioPlayerManagerAdapter.h"
 #include "viewmodels/adapters/AudioTrimmerAdapter.h"
@@ -31,4 +33,8 @@ void RealCollaborators::fillIn(RecordingViewModel::Collaborators& c)
         c.meetingDetector = std::make_unique<MeetingDetectorAdapter>(MeetingDetector::shared());
     if (!c.trimmer)
         c.trimmer = std::make_unique<AudioTrimmerAdapter>();
+    if (!c.merger)
+        c.merger = std::make_unique<AudioMergerAdapter>();
+    if (!c.permission)
+        c.permission = &SystemAudioPermission::shared();
 }
