@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PendingCalls.h"
+#include "support/TestFiles.h"
 #include "viewmodels/collaborators/MergerService.h"
 
-#include <QFile>
 #include <QList>
 #include <QStringList>
 
@@ -25,10 +25,7 @@ public:
     // Writes `bytes` bytes of 'm' as the merged file and reports `duration`.
     void writeAndFinish(int index, double duration, qint64 bytes = 3000)
     {
-        QFile file(requests.at(index).destination);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(bytes, 'm'));
-        file.close();
+        TestFiles::writeFile(requests.at(index).destination, QByteArray(bytes, 'm'));
         calls.resolve(index, duration);
     }
 
