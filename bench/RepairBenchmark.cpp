@@ -13,6 +13,7 @@
 
 #include "common/Settings.h"
 #include "models/RecordingsStorage.h"
+#include "models/WaveformReducer.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/RepairRules.h"
@@ -89,7 +90,7 @@ int main(int argc, char* argv[])
         item.createdAt = Date::fromUnixSeconds(Date::now().unixSeconds() - 3600.0 * (i + 1));
         item.duration = kRecordingSeconds;
         item.fileSizeBytes = size;
-        item.waveformSamples = QList<float>(RepairRules::barsPerWaveform, 0.5f);
+        item.waveformSamples = QList<float>(WaveformReducer::drawnBarCount, 0.5f);
         const QString path = storage.fileURL(item);
         if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
             std::fprintf(stderr, "could not link %s\n", qPrintable(path));

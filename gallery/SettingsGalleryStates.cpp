@@ -3,6 +3,7 @@
 #include "FakeRecorder.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/logic/SettingsRules.h"
 #include "views/settings/SettingsServices.h"
 #include "views/settings/SettingsView.h"
@@ -61,8 +62,8 @@ QList<GalleryState> settingsGalleryStates()
          [](GalleryScene& scene) {
              addLibrary(scene);
              scene.open().resize(1280, 680);
-             scene.vm().recorder().setIsMicEnabled(false);
-             scene.vm().recorder().setIsSystemAudioEnabled(false);
+             scene.vm().sources().setIsMicEnabled(false);
+             scene.vm().sources().setIsSystemAudioEnabled(false);
          }},
         {"settings-general", [](GalleryScene& scene) { settingsTab(scene, SettingsTab::general); }},
         {"settings-audio", [](GalleryScene& scene) { settingsTab(scene, SettingsTab::audio); }},

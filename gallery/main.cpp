@@ -9,6 +9,7 @@
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/sidebar/InlineRenameField.h"
 #include "views/sidebar/RecordingList.h"
 #include "views/sidebar/SidebarView.h"
@@ -152,8 +153,8 @@ int main(int argc, char* argv[])
          [](GalleryScene& scene) {
              addLibrary(scene, 6);
              scene.open();
-             scene.vm().recorder().setIsMicEnabled(false);
-             scene.vm().recorder().setIsSystemAudioEnabled(false);
+             scene.vm().sources().setIsMicEnabled(false);
+             scene.vm().sources().setIsSystemAudioEnabled(false);
              scene.vm().recorder().startNewRecording();
          }},
         {"meeting-detected-banner",

@@ -1,5 +1,6 @@
 #include "common/SettingsTable.h"
 
+#include "common/Settings.h"
 #include "common/SettingsKeys.h"
 
 #include <algorithm>
@@ -63,6 +64,17 @@ QVariantMap launchDefaults()
         if (entry.registeredAtLaunch)
             defaults.insert(entry.key, entry.defaultValue);
     return defaults;
+}
+
+QVariant valueIn(const Settings& settings, const QString& key)
+{
+    const QVariant value = settings.value(key);
+    return value.isValid() ? value : defaultValue(key);
+}
+
+bool isOn(const Settings& settings, const QString& key)
+{
+    return valueIn(settings, key).toBool();
 }
 
 std::optional<Range> range(const QString& key)

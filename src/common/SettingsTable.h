@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class Settings;
+
 // Every stored preference, once: its key, the type it is stored as and what it
 // reads as while nothing is stored. Launch registers the defaults of the
 // entries marked so; the others are read with their default by the settings
@@ -33,6 +35,11 @@ const QList<Entry>& entries();
 QVariant defaultValue(const QString& key);
 // The defaults registered at every launch; a value the user stored wins.
 QVariantMap launchDefaults();
+
+// The key's value in `settings` (stored, or registered at launch), else its
+// default in the table: a switch is on unless the user turned it off.
+QVariant valueIn(const Settings& settings, const QString& key);
+bool isOn(const Settings& settings, const QString& key);
 
 // The range of a number in the table; none for other keys.
 std::optional<Range> range(const QString& key);

@@ -8,6 +8,7 @@
 #include "models/UuidText.h"
 #include "models/RecordingsStorage.h"
 #include "models/TrashCan.h"
+#include "models/WaveformReducer.h"
 #include "platform/media/Mp3Decoder.h"
 
 #include <QDir>
@@ -243,7 +244,7 @@ void LibraryRepair::takeBackCaptures(QList<RecordingItem>& list)
         if (length.kind == AudioLength::notAudio || !(length.seconds > kShortestCapture))
             continue;
         list.append(newRecord(kRecoveredTitle, recovered, Date::now(), length.seconds, state.size,
-                              randomWaveform(120, 0.2, 0.6)));
+                              randomWaveform(WaveformReducer::drawnBarCount, 0.2, 0.6)));
     }
 }
 

@@ -29,4 +29,17 @@ Filed moveIntoLibrary(const RecordingsStorage& storage, const QString& from, con
     }
 }
 
+RecordingItem newRecording(const QString& title, const QString& fileName, const Date& createdAt, double duration,
+                           qint64 fileSizeBytes, const QList<float>& waveformSamples)
+{
+    RecordingItem item;
+    item.title = title;
+    item.fileName = fileName;
+    item.createdAt = createdAt;
+    item.duration = duration;
+    item.fileSizeBytes = fileSizeBytes;
+    item.waveformSamples = waveformSamples;
+    return item;
+}
+
 } // namespace LibraryFiling

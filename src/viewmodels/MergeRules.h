@@ -10,6 +10,7 @@
 namespace MergeRules {
 
 // Other recordings that can be joined to the one the merge started from.
+constexpr int minPicks = 1;
 constexpr int maxPicks = 5;
 
 // The source and the picks, oldest first; equal dates keep the source first,

@@ -1,20 +1,20 @@
 #include "viewmodels/MergeSession.h"
 
-#include "audio/AudioMerger.h"
 #include "common/ConsoleLine.h"
 #include "common/Error.h"
 #include "common/FileUtils.h"
 #include "common/ScratchFileName.h"
 #include "models/RecordingsStorage.h"
+#include "models/WaveformReducer.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryFiling.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/MergeRules.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/PublishedValue.h"
-#include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/StatusLine.h"
 #include "viewmodels/WaveformExtractor.h"
+#include "viewmodels/collaborators/MergerService.h"
 #include "viewmodels/collaborators/PlayerService.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int waveformBarCount = 120;
 constexpr float fallbackBarHeight = 0.1f;
 
 } // namespace
@@ -34,17 +33,18 @@ MergeSession::MergeSession(Collaborators collaborators, QObject* parent)
     : QObject(parent)
     , m_library(collaborators.library)
     , m_processing(collaborators.processing)
-    , m_recorder(collaborators.recorder)
     , m_status(collaborators.status)
     , m_player(collaborators.player)
+    , m_merger(collaborators.merger)
     , m_storage(collaborators.storage)
     , m_waveforms(collaborators.waveforms)
+    , m_isCaptureIdle(std::move(collaborators.isCaptureIdle))
 {
 }
 
 void MergeSession::startMergeMode(const RecordingItem& item)
 {
-    if (m_recorder.recorderState() != RecorderState::idle)
+    if (!m_isCaptureIdle())
         return;
     publish(this, m_isMergeModeActive, true, &MergeSession::isMergeModeActiveChanged);
     publish(this, m_mergeSourceRecording, std::optional<RecordingItem>(item),
@@ -64,7 +64,7 @@ void MergeSession::toggleMergeSelection(const RecordingItem& item)
     } else if (m_mergeSelectedIDs.size() < MergeRules::maxPicks) {
         m_mergeSelectedIDs.insert(item.id);
     } else {
-        m_status.show(QStringLiteral("Maximum 5 other recordings can be selected."));
+        m_status.show(QStringLiteral("Maximum %1 other recordings can be selected.").arg(MergeRules::maxPicks));
         return;
     }
     Q_EMIT mergeSelectedIDsChanged();
@@ -81,8 +81,10 @@ void MergeSession::executeMerge()
         if (m_mergeSelectedIDs.contains(item.id))
             picked.append(item);
     }
-    if (picked.isEmpty() || picked.size() > MergeRules::maxPicks) {
-        m_status.show(QStringLiteral("Please select between 1 and 5 recordings to merge."));
+    if (picked.size() < MergeRules::minPicks || picked.size() > MergeRules::maxPicks) {
+        m_status.show(QStringLiteral("Please select between %1 and %2 recordings to merge.")
+                          .arg(MergeRules::minPicks)
+                          .arg(MergeRules::maxPicks));
         return;
     }
 
@@ -120,7 +122,7 @@ void MergeSession::executeMerge()
             Qt::QueuedConnection);
     };
     m_mergeCancelRequested = false;
-    m_mergeWork = AudioMerger::shared().mergeAudioFiles(sources, job.tempFile, onProgress);
+    m_mergeWork = m_merger.mergeAudioFiles(sources, job.tempFile, onProgress);
     whenFinished(m_mergeWork, this, [this, job](const FutureOutcome<double>& outcome) {
         m_mergeWork = {};
         if (m_mergeCancelRequested || outcome.cancelled())
@@ -169,14 +171,14 @@ void MergeSession::mergeFinished(const MergeJob& job, double duration)
     }
     // Reading the new file's audio for its bars grows with its length.
     const QString path = QDir(m_storage.storageDirectory()).filePath(filed.fileName);
+    constexpr int bars = WaveformReducer::drawnBarCount;
     whenFinished(QtConcurrent::run([path, waveforms = m_waveforms] {
-                     return waveforms.extractWaveformFromFile(path, waveformBarCount);
+                     return waveforms.extractWaveformFromFile(path, bars);
                  }), this,
                  [this, job, fileName = filed.fileName,
                   duration](const FutureOutcome<std::optional<QList<float>>>& outcome) {
-                     const std::optional<QList<float>> bars = outcome.value.value_or(std::nullopt);
-                     fileMergedRecording(job, fileName, duration,
-                                         bars ? *bars : QList<float>(waveformBarCount, fallbackBarHeight));
+                     const std::optional<QList<float>> read = outcome.value.value_or(std::nullopt);
+                     fileMergedRecording(job, fileName, duration, read ? *read : QList<float>(bars, fallbackBarHeight));
                  });
 }
 
@@ -188,16 +190,9 @@ void MergeSession::fileMergedRecording(const MergeJob& job, const QString& fileN
         mergeCancelled(job, QDir(m_storage.storageDirectory()).filePath(fileName));
         return;
     }
-    RecordingItem item;
-    item.title = job.title;
-    item.fileName = fileName;
-    item.createdAt = job.createdAt;
-    item.duration = duration;
-    item.fileSizeBytes
-        = std::max<qint64>(0, FileUtils::fileSize(QDir(m_storage.storageDirectory()).filePath(fileName)));
-    item.waveformSamples = waveform;
-
-    const RecordingItem filed = m_library.fileNewRecording(item);
+    const qint64 size = FileUtils::fileSize(QDir(m_storage.storageDirectory()).filePath(fileName));
+    const RecordingItem filed = m_library.fileNewRecording(
+        LibraryFiling::newRecording(job.title, fileName, job.createdAt, duration, std::max<qint64>(size, 0), waveform));
     leaveMergeMode();
     endMerge();
     m_status.show(QStringLiteral("Merged %1 recordings successfully!").arg(job.joinedCount));

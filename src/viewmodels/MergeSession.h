@@ -11,12 +11,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class LibraryViewModel;
+class MergerService;
 class PlayerService;
 class ProcessingRuns;
-class RecorderViewModel;
 class RecordingsStorage;
 class StatusLine;
 
@@ -36,11 +37,13 @@ public:
     struct Collaborators {
         LibraryViewModel& library;
         ProcessingRuns& processing;
-        const RecorderViewModel& recorder;
         StatusLine& status;
         PlayerService& player;
+        MergerService& merger;
         RecordingsStorage& storage;
         WaveformExtractor waveforms;
+        // Whether no recording is under way: merge mode starts only then.
+        std::function<bool()> isCaptureIdle;
     };
     explicit MergeSession(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -95,11 +98,12 @@ private:
 
     LibraryViewModel& m_library;
     ProcessingRuns& m_processing;
-    const RecorderViewModel& m_recorder;
     StatusLine& m_status;
     PlayerService& m_player;
+    MergerService& m_merger;
     RecordingsStorage& m_storage;
     WaveformExtractor m_waveforms;
+    std::function<bool()> m_isCaptureIdle;
 
     bool m_isMergeModeActive = false;
     std::optional<RecordingItem> m_mergeSourceRecording;

@@ -9,6 +9,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/StatusLine.h"
 #include "common/SettingsKeys.h"
+#include "common/SettingsTable.h"
 #include "viewmodels/collaborators/ClipboardService.h"
 #include "viewmodels/collaborators/EnhancerService.h"
 #include "viewmodels/collaborators/RecapService.h"
@@ -81,15 +82,13 @@ void ProcessingRuns::transcribeRecording(const RecordingItem& item)
 
 void ProcessingRuns::transcribeIfAutomatic(const RecordingItem& item)
 {
-    const QVariant autoTranscribe = m_settings.value(SettingsKeys::autoTranscribe);
-    if (!autoTranscribe.isValid() || autoTranscribe.toBool())
+    if (SettingsTable::isOn(m_settings, SettingsKeys::autoTranscribe))
         transcribeRecording(item);
 }
 
 void ProcessingRuns::startAutomaticRecap(const QUuid& id)
 {
-    const QVariant autoRecap = m_settings.value(SettingsKeys::autoGenerateRecap);
-    if (autoRecap.isValid() && !autoRecap.toBool())
+    if (!SettingsTable::isOn(m_settings, SettingsKeys::autoGenerateRecap))
         return;
     const std::optional<RecordingItem> item = m_library.item(id);
     if (!item || !isRecapModelPresent())

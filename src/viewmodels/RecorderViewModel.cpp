@@ -1,22 +1,21 @@
 #include "viewmodels/RecorderViewModel.h"
 
-#include "audio/SystemAudioPermission.h"
 #include "common/ConsoleLine.h"
 #include "common/Error.h"
 #include "common/FileUtils.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
-#include "common/SettingsTable.h"
 #include "models/RecordingsStorage.h"
+#include "models/WaveformReducer.h"
 #include "viewmodels/DefaultTitle.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryFiling.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/PublishedValue.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/StatusLine.h"
 #include "viewmodels/WaveformBars.h"
-#include "viewmodels/collaborators/DeviceService.h"
 #include "viewmodels/collaborators/MeetingService.h"
 #include "viewmodels/collaborators/PlayerService.h"
 #include "viewmodels/collaborators/RecorderService.h"
@@ -32,14 +31,7 @@ namespace {
 
 constexpr double minimumDuration = 0.4; // seconds
 constexpr qint64 minimumFileSize = 1024; // bytes
-constexpr int waveformBarCount = 120;
 constexpr qsizetype maxLiveWaveformPoints = 600;
-// A gain as stored, held to the range every gain control offers; a low one
-// (a muted source) is the user's choice, not a missing value.
-float storedGain(const Settings& settings, const QString& key)
-{
-    return static_cast<float>(SettingsTable::numberInRange(key, settings.value(key)));
-}
 
 } // namespace
 
@@ -48,8 +40,8 @@ RecorderViewModel::RecorderViewModel(Collaborators collaborators, QObject* paren
     , m_library(collaborators.library)
     , m_processing(collaborators.processing)
     , m_status(collaborators.status)
+    , m_sources(collaborators.sources)
     , m_recorder(collaborators.recorder)
-    , m_deviceManager(collaborators.deviceManager)
     , m_meetingDetector(collaborators.meetingDetector)
     , m_player(collaborators.player)
     , m_storage(collaborators.storage)
@@ -58,15 +50,10 @@ RecorderViewModel::RecorderViewModel(Collaborators collaborators, QObject* paren
     m_durationTimer.setInterval(collaborators.durationTickInterval);
     connect(&m_durationTimer, &QTimer::timeout, this, &RecorderViewModel::refreshLiveValues);
 
-    readInputSettings();
-    // The device manager's choice, handed on to the recorder.
-    setSelectedMicID(m_deviceManager.selectedMicID());
     m_activeRecordingType = RecordingTypes::fromRawValue(m_settings.stringValue(SettingsKeys::lastRecordingType))
                                 .value_or(RecordingType::meeting);
-    m_showPermissionBanner = !SystemAudioPermission::shared().isGranted();
 
     setupRecorderCallbacks();
-    setupDeviceSubscription();
     setupMeetingDetector();
 }
 
@@ -75,19 +62,6 @@ RecorderViewModel::~RecorderViewModel()
     // The detector outlives us when it is the shared one.
     m_meetingDetector.setOnStartRecordingRequested({});
     m_meetingDetector.setOnStopRecordingRequested({});
-}
-
-void RecorderViewModel::readInputSettings()
-{
-    // Set directly: nothing is stored back at start.
-    m_micVolume = storedGain(m_settings, SettingsKeys::micVolume);
-    m_recorder.setMicGain(m_micVolume);
-    m_sysVolume = storedGain(m_settings, SettingsKeys::sysVolume);
-    m_recorder.setSysGain(m_sysVolume);
-    const QVariant echoGuard = m_settings.value(SettingsKeys::echoGuardEnabled);
-    m_isEchoGuardEnabled = echoGuard.isValid() ? echoGuard.toBool()
-                                                : SettingsTable::defaultValue(SettingsKeys::echoGuardEnabled).toBool();
-    m_recorder.setEchoGuardEnabled(m_isEchoGuardEnabled);
 }
 
 void RecorderViewModel::setupRecorderCallbacks()
@@ -117,22 +91,6 @@ void RecorderViewModel::setupRecorderCallbacks()
     });
 }
 
-void RecorderViewModel::setupDeviceSubscription()
-{
-    // Our own write comes back as an equal value and ends there.
-    connect(&m_deviceManager, &DeviceService::selectedMicIDChanged, this, [this] {
-        const QString id = m_deviceManager.selectedMicID();
-        if (id != m_selectedMicID)
-            setSelectedMicID(id);
-    });
-    const auto forward = [this] {
-        QMetaObject::invokeMethod(this, &RecorderViewModel::deviceManagerChanged, Qt::QueuedConnection);
-    };
-    connect(&m_deviceManager, &DeviceService::availableMicsChanged, this, forward);
-    connect(&m_deviceManager, &DeviceService::selectedMicIDChanged, this, forward);
-    connect(&m_deviceManager, &DeviceService::soundServerReachableChanged, this, forward);
-}
-
 void RecorderViewModel::setupMeetingDetector()
 {
     QPointer<RecorderViewModel> self(this);
@@ -150,70 +108,6 @@ void RecorderViewModel::setupMeetingDetector()
     });
 }
 
-// --- Sources ---
-
-void RecorderViewModel::setSelectedMicID(const QString& id)
-{
-    publish(this, m_selectedMicID, id, &RecorderViewModel::selectedMicIDChanged);
-    m_deviceManager.setSelectedMicID(id);
-    // The newest choice wins over a lookup the sound server is slow to answer.
-    const quint64 lookup = ++m_micLookups;
-    whenMicKnown([this, lookup](const std::optional<AudioDevice>& device) {
-        if (lookup == m_micLookups)
-            m_recorder.updateSelectedMic(device);
-    });
-}
-
-void RecorderViewModel::whenMicKnown(std::function<void(const std::optional<AudioDevice>&)> use)
-{
-    const QFuture<std::optional<AudioDevice>> device = m_deviceManager.selectedMicDevice();
-    if (device.isFinished()) {
-        use(outcomeOf(device).value.value_or(std::nullopt));
-        return;
-    }
-    whenFinished(device, this, [use = std::move(use)](const FutureOutcome<std::optional<AudioDevice>>& outcome) {
-        use(outcome.value.value_or(std::nullopt));
-    });
-}
-
-void RecorderViewModel::setIsMicEnabled(bool enabled)
-{
-    publish(this, m_isMicEnabled, enabled, &RecorderViewModel::isMicEnabledChanged);
-    m_recorder.setMicEnabled(enabled);
-}
-
-void RecorderViewModel::setIsSystemAudioEnabled(bool enabled)
-{
-    publish(this, m_isSystemAudioEnabled, enabled, &RecorderViewModel::isSystemAudioEnabledChanged);
-    m_recorder.setSystemAudioEnabled(enabled);
-}
-
-void RecorderViewModel::setMicVolume(float volume)
-{
-    publish(this, m_micVolume, volume, &RecorderViewModel::micVolumeChanged);
-    m_recorder.setMicGain(volume);
-    m_settings.setValue(SettingsKeys::micVolume, static_cast<double>(volume));
-}
-
-void RecorderViewModel::setSysVolume(float volume)
-{
-    publish(this, m_sysVolume, volume, &RecorderViewModel::sysVolumeChanged);
-    m_recorder.setSysGain(volume);
-    m_settings.setValue(SettingsKeys::sysVolume, static_cast<double>(volume));
-}
-
-void RecorderViewModel::setIsEchoGuardEnabled(bool enabled)
-{
-    publish(this, m_isEchoGuardEnabled, enabled, &RecorderViewModel::isEchoGuardEnabledChanged);
-    m_recorder.setEchoGuardEnabled(enabled);
-    m_settings.setValue(SettingsKeys::echoGuardEnabled, enabled);
-}
-
-void RecorderViewModel::setShowPermissionBanner(bool show)
-{
-    publish(this, m_showPermissionBanner, show, &RecorderViewModel::showPermissionBannerChanged);
-}
-
 void RecorderViewModel::startNewRecording(const std::optional<QString>& customTitle,
                                            const std::optional<DetectedMeeting>& fromMeeting)
 {
@@ -225,7 +119,7 @@ void RecorderViewModel::startNewRecording(const std::optional<QString>& customTi
     m_library.setSelectedRecording(std::nullopt);
     m_player.stop();
 
-    if (!m_isMicEnabled && !m_isSystemAudioEnabled) {
+    if (!m_sources.isMicEnabled() && !m_sources.isSystemAudioEnabled()) {
         setRecorderState(RecorderState::idle);
         m_status.show(QStringLiteral("Please enable at least one source (Mic or System Audio) to record."));
         return;
@@ -250,7 +144,8 @@ void RecorderViewModel::startNewRecording(const std::optional<QString>& customTi
 
 void RecorderViewModel::runStartTask(const QString& captureFile)
 {
-    whenMicKnown([this, captureFile](const std::optional<AudioDevice>& device) { startRecorder(captureFile, device); });
+    m_sources.whenMicKnown(
+        this, [this, captureFile](const std::optional<AudioDevice>& device) { startRecorder(captureFile, device); });
 }
 
 void RecorderViewModel::startRecorder(const QString& captureFile, const std::optional<AudioDevice>& device)
@@ -371,13 +266,9 @@ void RecorderViewModel::saveStoppedRecording(const StopContext& stopped, double 
         return;
     }
 
-    RecordingItem item;
-    item.title = context.title;
-    item.fileName = fileName;
-    item.createdAt = context.createdAt;
-    item.duration = duration;
-    item.fileSizeBytes = size;
-    item.waveformSamples = WaveformBars::downsampleAmplitudes(amplitudes, waveformBarCount);
+    RecordingItem item
+        = LibraryFiling::newRecording(context.title, fileName, context.createdAt, duration, size,
+                                      WaveformBars::downsampleAmplitudes(amplitudes, WaveformReducer::drawnBarCount));
     item.recordingType = m_activeRecordingType;
 
     m_processing.transcribeIfAutomatic(m_library.fileNewRecording(item));

@@ -13,10 +13,8 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
-class DeviceService;
 class LibraryViewModel;
 class MeetingService;
 class PlayerService;
@@ -24,12 +22,13 @@ class ProcessingRuns;
 class RecorderService;
 class RecordingsStorage;
 class Settings;
+class SourceSettings;
 class StatusLine;
 
-// The recording in progress and its sources: starting, pausing and stopping
-// it, filing the stopped recording into the library, and the sources'
-// choices, which reach the recorder at once, also while recording. It is the
-// services' RecordingControl. Main thread only.
+// The recording in progress: starting, pausing and stopping it, its live
+// values, and filing the stopped recording into the library. It records from
+// what the source settings choose. It is the services' RecordingControl. Main
+// thread only.
 class RecorderViewModel : public QObject, public RecordingControl {
     Q_OBJECT
 
@@ -41,24 +40,13 @@ class RecorderViewModel : public QObject, public RecordingControl {
     Q_PROPERTY(float micLevel READ micLevel NOTIFY micLevelChanged)
     Q_PROPERTY(float sysLevel READ sysLevel NOTIFY sysLevelChanged)
 
-    Q_PROPERTY(QString selectedMicID READ selectedMicID WRITE setSelectedMicID NOTIFY selectedMicIDChanged)
-    Q_PROPERTY(bool isMicEnabled READ isMicEnabled WRITE setIsMicEnabled NOTIFY isMicEnabledChanged)
-    Q_PROPERTY(bool isSystemAudioEnabled READ isSystemAudioEnabled WRITE setIsSystemAudioEnabled NOTIFY
-                   isSystemAudioEnabledChanged)
-    Q_PROPERTY(float micVolume READ micVolume WRITE setMicVolume NOTIFY micVolumeChanged)
-    Q_PROPERTY(float sysVolume READ sysVolume WRITE setSysVolume NOTIFY sysVolumeChanged)
-    Q_PROPERTY(bool isEchoGuardEnabled READ isEchoGuardEnabled WRITE setIsEchoGuardEnabled NOTIFY
-                   isEchoGuardEnabledChanged)
-    Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner WRITE setShowPermissionBanner NOTIFY
-                   showPermissionBannerChanged)
-
 public:
     struct Collaborators {
         LibraryViewModel& library;
         ProcessingRuns& processing;
         StatusLine& status;
+        const SourceSettings& sources;
         RecorderService& recorder;
-        DeviceService& deviceManager;
         MeetingService& meetingDetector;
         PlayerService& player;
         RecordingsStorage& storage;
@@ -99,23 +87,6 @@ public:
     // "New Recording " and the next free number.
     QString nextDefaultTitle() const;
 
-    const QString& selectedMicID() const { return m_selectedMicID; }
-    void setSelectedMicID(const QString& id);
-    bool isMicEnabled() const { return m_isMicEnabled; }
-    void setIsMicEnabled(bool enabled);
-    bool isSystemAudioEnabled() const { return m_isSystemAudioEnabled; }
-    void setIsSystemAudioEnabled(bool enabled);
-    float micVolume() const { return m_micVolume; }
-    void setMicVolume(float volume);
-    float sysVolume() const { return m_sysVolume; }
-    void setSysVolume(float volume);
-    bool isEchoGuardEnabled() const { return m_isEchoGuardEnabled; }
-    void setIsEchoGuardEnabled(bool enabled);
-    bool showPermissionBanner() const { return m_showPermissionBanner; }
-    void setShowPermissionBanner(bool show);
-    // The microphones to choose from and whether a sound server answers.
-    DeviceService& deviceManager() const { return m_deviceManager; }
-
 Q_SIGNALS:
     void recorderStateChanged();
     void recordingDurationChanged();
@@ -124,32 +95,17 @@ Q_SIGNALS:
     void liveWaveformPointsChanged();
     void micLevelChanged();
     void sysLevelChanged();
-    void selectedMicIDChanged();
-    void isMicEnabledChanged();
-    void isSystemAudioEnabledChanged();
-    void micVolumeChanged();
-    void sysVolumeChanged();
-    void isEchoGuardEnabledChanged();
-    void showPermissionBannerChanged();
-    // The device list, the choice or whether a sound server is reachable
-    // changed (one turn after the device manager).
-    void deviceManagerChanged();
     // What the meeting banners show changed (one turn after the detector).
     void meetingDetectorChanged();
     // A recording is about to start: the merge and trim modes are left.
     void recordingStarting();
 
 private:
-    void readInputSettings();
     void setupRecorderCallbacks();
-    void setupDeviceSubscription();
     void setupMeetingDetector();
 
     void runStartTask(const QString& captureFile);
     void startRecorder(const QString& captureFile, const std::optional<AudioDevice>& device);
-    // Calls `use` with the chosen microphone: now when it is listed, else once
-    // the sound server has answered on a worker.
-    void whenMicKnown(std::function<void(const std::optional<AudioDevice>&)> use);
     struct StopContext {
         std::optional<QString> captureFile;
         QString title;
@@ -174,10 +130,8 @@ private:
     LibraryViewModel& m_library;
     ProcessingRuns& m_processing;
     StatusLine& m_status;
+    const SourceSettings& m_sources;
     RecorderService& m_recorder;
-    // Counts microphone choices; only the newest one's lookup is applied.
-    quint64 m_micLookups = 0;
-    DeviceService& m_deviceManager;
     MeetingService& m_meetingDetector;
     PlayerService& m_player;
     RecordingsStorage& m_storage;
@@ -199,14 +153,6 @@ private:
     QList<float> m_liveWaveformPoints;
     float m_micLevel = 0;
     float m_sysLevel = 0;
-    QString m_selectedMicID;
-    bool m_isMicEnabled = true;
-    bool m_isSystemAudioEnabled = true;
-    // Read at construction, the table's default when unset.
-    float m_micVolume = 0;
-    float m_sysVolume = 0;
-    bool m_isEchoGuardEnabled = true;
-    bool m_showPermissionBanner = false;
 
     QTimer m_durationTimer;
     // Between the start and the stop of a recording, whether or not it runs.

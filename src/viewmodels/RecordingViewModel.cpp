@@ -6,6 +6,7 @@
 #include "viewmodels/MergeSession.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/StartupRepair.h"
 #include "viewmodels/StatusLine.h"
 #include "viewmodels/TrimSession.h"
@@ -17,6 +18,7 @@
 #include "viewmodels/collaborators/EnhancerService.h"
 #include "viewmodels/collaborators/FocusService.h"
 #include "viewmodels/collaborators/MeetingService.h"
+#include "viewmodels/collaborators/MergerService.h"
 #include "viewmodels/collaborators/RecapService.h"
 #include "viewmodels/collaborators/RecorderService.h"
 #include "viewmodels/collaborators/TranscriptionService.h"
@@ -54,6 +56,7 @@ RecordingViewModel::RecordingViewModel(Collaborators collaborators, QObject* par
     m_voiceEnhancer = std::move(collaborators.voiceEnhancer);
     m_meetingDetector = std::move(collaborators.meetingDetector);
     m_trimmer = std::move(collaborators.trimmer);
+    m_merger = std::move(collaborators.merger);
     m_recorderService = std::move(collaborators.recorder);
     m_clipboard = std::move(collaborators.clipboard);
     m_focus = std::move(collaborators.focus);
@@ -62,21 +65,23 @@ RecordingViewModel::RecordingViewModel(Collaborators collaborators, QObject* par
     const WaveformExtractor waveforms(std::move(collaborators.decoder));
 
     m_status = std::make_unique<StatusLine>(collaborators.statusClearDelay);
-    // The load selects the newest recording unless one is being recorded.
-    m_library = std::make_unique<LibraryViewModel>(LibraryViewModel::Collaborators{
-        storage, *m_playerManager, m_focus.get(), *m_status,
-        [this] { return m_recorder->recorderState() == RecorderState::idle; }});
+    // The load selects the newest recording, and merge and trim mode start,
+    // only while no recording is under way.
+    const auto isCaptureIdle = [this] { return m_recorder->recorderState() == RecorderState::idle; };
+    m_library = std::make_unique<LibraryViewModel>(
+        LibraryViewModel::Collaborators{storage, *m_playerManager, m_focus.get(), *m_status, isCaptureIdle});
     m_processing = std::make_unique<ProcessingRuns>(ProcessingRuns::Collaborators{
         *m_library, *m_status, *m_whisperEngine, *m_recapEngine, *m_voiceEnhancer, m_clipboard.get(), storage,
         settings});
+    m_sources = std::make_unique<SourceSettings>(
+        SourceSettings::Collaborators{*m_recorderService, *m_deviceManager, *collaborators.permission, settings});
     m_recorder = std::make_unique<RecorderViewModel>(RecorderViewModel::Collaborators{
-        *m_library, *m_processing, *m_status, *m_recorderService, *m_deviceManager, *m_meetingDetector,
-        *m_playerManager, storage, settings, collaborators.durationTickInterval});
+        *m_library, *m_processing, *m_status, *m_sources, *m_recorderService, *m_meetingDetector, *m_playerManager,
+        storage, settings, collaborators.durationTickInterval});
     m_merge = std::make_unique<MergeSession>(MergeSession::Collaborators{
-        *m_library, *m_processing, *m_recorder, *m_status, *m_playerManager, storage, waveforms});
+        *m_library, *m_processing, *m_status, *m_playerManager, *m_merger, storage, waveforms, isCaptureIdle});
     m_trim = std::make_unique<TrimSession>(TrimSession::Collaborators{
-        *m_library, *m_processing, *m_recorder, *m_merge, *m_status, *m_playerManager, *m_trimmer, storage,
-        waveforms});
+        *m_library, *m_processing, *m_status, *m_playerManager, *m_trimmer, storage, waveforms, isCaptureIdle});
     m_startupRepair = std::make_unique<StartupRepair>(
         StartupRepair::Collaborators{*m_library, *m_processing, *m_whisperEngine, storage, waveforms});
     wirePieces();
@@ -113,11 +118,15 @@ void RecordingViewModel::wirePieces()
     // On a later turn, so the list is painted before the pass takes the disk.
     connect(m_library.get(), &LibraryViewModel::libraryLoaded, this,
             [this] { QTimer::singleShot(0, this, [this] { m_startupRepair->checkAndRepairRecordings(); }); });
-    // A recording leaves the merge and trim modes.
-    connect(m_recorder.get(), &RecorderViewModel::recordingStarting, this, [this] {
+    // A recording leaves the merge and trim modes; trim mode leaves merge mode.
+    const auto leaveMergeMode = [this] {
         if (m_merge->isMergeModeActive())
             m_merge->leaveMergeMode();
+    };
+    connect(m_recorder.get(), &RecorderViewModel::recordingStarting, this, [this, leaveMergeMode] {
+        leaveMergeMode();
         if (m_trim->isTrimmingActive())
             m_trim->cancelTrimming();
     });
+    connect(m_trim.get(), &TrimSession::trimmingStarting, this, leaveMergeMode);
 }

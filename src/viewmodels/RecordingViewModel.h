@@ -16,21 +16,25 @@ class FocusService;
 class LibraryViewModel;
 class MeetingService;
 class MergeSession;
+class MergerService;
 class ProcessingRuns;
 class RecapService;
 class RecorderService;
 class RecorderViewModel;
 class RecordingsStorage;
 class Settings;
+class SourceSettings;
 class StartupRepair;
 class StatusLine;
+class SystemAudioPermission;
 class TranscriptionService;
 class TrimSession;
 class TrimmerService;
 
 // The application's state, owned in pieces: the status line, the library with
-// its selection, the transcription, recap and enhancement runs, the recording
-// in progress with its sources, merge mode, trim mode and the start-up repair.
+// its selection, the transcription, recap and enhancement runs, the sources'
+// settings, the recording in progress, merge mode, trim mode and the start-up
+// repair.
 // Views bind to the pieces they show; they drive the player directly through
 // `playerManager()`. Main thread only.
 class RecordingViewModel : public QObject {
@@ -56,8 +60,10 @@ public:
         std::unique_ptr<TrimmerService> trimmer;
         // Shared with the workers that read waveforms through it.
         std::shared_ptr<DecoderService> decoder;
+        std::unique_ptr<MergerService> merger;
         std::unique_ptr<ClipboardService> clipboard;
         std::unique_ptr<FocusService> focus;
+        SystemAudioPermission* permission = nullptr; // the desktop's answer when empty
         RecordingsStorage* storage = nullptr; // the shared library when empty
         Settings* settings = nullptr; // the shared settings when empty
         std::chrono::milliseconds statusClearDelay{4000};
@@ -83,6 +89,7 @@ public:
     StatusLine& status() const { return *m_status; }
     LibraryViewModel& library() const { return *m_library; }
     ProcessingRuns& processing() const { return *m_processing; }
+    SourceSettings& sources() const { return *m_sources; }
     RecorderViewModel& recorder() const { return *m_recorder; }
     MergeSession& merge() const { return *m_merge; }
     TrimSession& trim() const { return *m_trim; }
@@ -99,6 +106,7 @@ private:
     std::unique_ptr<EnhancerService> m_voiceEnhancer;
     std::unique_ptr<MeetingService> m_meetingDetector;
     std::unique_ptr<TrimmerService> m_trimmer;
+    std::unique_ptr<MergerService> m_merger;
     std::unique_ptr<RecorderService> m_recorderService;
     std::unique_ptr<ClipboardService> m_clipboard;
     std::unique_ptr<FocusService> m_focus;
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<StatusLine> m_status;
     std::unique_ptr<LibraryViewModel> m_library;
     std::unique_ptr<ProcessingRuns> m_processing;
+    std::unique_ptr<SourceSettings> m_sources;
     std::unique_ptr<RecorderViewModel> m_recorder;
     std::unique_ptr<MergeSession> m_merge;
     std::unique_ptr<TrimSession> m_trim;

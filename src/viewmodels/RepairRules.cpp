@@ -1,6 +1,7 @@
 #include "viewmodels/RepairRules.h"
 
 #include "engines/recap/RecapCleaner.h"
+#include "models/WaveformReducer.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ namespace RepairRules {
 
 bool waveformNeedsRepair(const QList<float>& samples)
 {
-    if (samples.size() < barsPerWaveform)
+    if (samples.size() < WaveformReducer::drawnBarCount)
         return true;
     const auto [lowest, highest] = std::minmax_element(samples.begin(), samples.end());
     if (*highest - *lowest < flatRange)

@@ -11,12 +11,8 @@
 // decisions alone, without files or threads.
 namespace RepairRules {
 
-// Bars of every waveform read back from a file, and the fewest a stored
-// waveform may hold before it is rebuilt.
-inline constexpr int barsPerWaveform = 120;
-
-// Too few bars, or so flat (small range or small spread) that it shows
-// nothing of the recording.
+// Fewer bars than a recording is drawn with, or so flat (small range or small
+// spread) that it shows nothing of the recording.
 bool waveformNeedsRepair(const QList<float>& samples);
 
 // The placeholder an earlier version stored instead of a real transcript:

@@ -1,6 +1,7 @@
 #include "viewmodels/StartupRepairWorker.h"
 
 #include "common/SerialQueue.h"
+#include "models/WaveformReducer.h"
 #include "platform/media/Mp3Decoder.h"
 #include "viewmodels/RepairRules.h"
 
@@ -81,7 +82,7 @@ void StartupRepairWorker::run(const QList<RecordingItem>& recordings, const QStr
     }
     for (const RecordingItem& item : flatWaveforms) {
         const std::optional<QList<float>> bars = m_waveforms.extractWaveformFromFile(
-            folder.filePath(item.fileName), RepairRules::barsPerWaveform, m_cancelled.get());
+            folder.filePath(item.fileName), WaveformReducer::drawnBarCount, m_cancelled.get());
         if (m_cancelled->load())
             return;
         // A missing or unreadable file keeps what is stored, until the next start.

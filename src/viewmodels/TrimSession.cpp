@@ -4,13 +4,12 @@
 #include "common/Error.h"
 #include "common/FileUtils.h"
 #include "models/RecordingsStorage.h"
+#include "models/WaveformReducer.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryFiling.h"
 #include "viewmodels/LibraryViewModel.h"
-#include "viewmodels/MergeSession.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/PublishedValue.h"
-#include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/StatusLine.h"
 #include "viewmodels/TrimRules.h"
 #include "viewmodels/WaveformExtractor.h"
@@ -28,14 +27,12 @@
 
 namespace {
 
-constexpr int waveformBarCount = 120;
-
 // Stand-in bars for a cut whose file could not be read: 0.2 to 0.6.
 QList<float> randomBars()
 {
     QList<float> bars;
-    bars.reserve(waveformBarCount);
-    for (int i = 0; i < waveformBarCount; ++i)
+    bars.reserve(WaveformReducer::drawnBarCount);
+    for (int i = 0; i < WaveformReducer::drawnBarCount; ++i)
         bars.append(float(0.2 + 0.4 * QRandomGenerator::global()->generateDouble()));
     return bars;
 }
@@ -69,13 +66,12 @@ TrimSession::TrimSession(Collaborators collaborators, QObject* parent)
     : QObject(parent)
     , m_library(collaborators.library)
     , m_processing(collaborators.processing)
-    , m_recorder(collaborators.recorder)
-    , m_merge(collaborators.merge)
     , m_status(collaborators.status)
     , m_player(collaborators.player)
     , m_trimmer(collaborators.trimmer)
     , m_storage(collaborators.storage)
     , m_waveforms(collaborators.waveforms)
+    , m_isCaptureIdle(std::move(collaborators.isCaptureIdle))
 {
     setupPlayerSubscription();
 }
@@ -121,10 +117,9 @@ void TrimSession::cancelTrimming()
 
 void TrimSession::startTrimming(const RecordingItem& item)
 {
-    if (m_recorder.recorderState() != RecorderState::idle)
+    if (!m_isCaptureIdle())
         return;
-    if (m_merge.isMergeModeActive())
-        m_merge.leaveMergeMode();
+    Q_EMIT trimmingStarting();
     m_player.pause();
     // The library's copy: a view may hold an older one.
     const RecordingItem target = m_library.item(item.id).value_or(item);
@@ -183,7 +178,7 @@ void TrimSession::executeTrim(bool saveAsNew)
     if (!m_isTrimmingActive || !m_trimmingTargetItem || m_trimRuns.contains(m_trimmingTargetItem->id))
         return;
     if (!TrimRules::isLongEnough(m_trimStartTime, m_trimEndTime)) {
-        m_status.show(QStringLiteral("Trim range is too short (minimum 0.5s required)."));
+        m_status.show(QStringLiteral("Trim range is too short (minimum %1s required).").arg(TrimRules::minimumRange));
         return;
     }
     // The handles were not moved: a cut would only copy the recording.
@@ -241,7 +236,8 @@ void TrimSession::executeTrim(bool saveAsNew)
                   result.duration = duration;
                   result.fileSizeBytes = std::max<qint64>(FileUtils::fileSize(destination), 0);
                   result.waveformSamples
-                      = waveforms.extractWaveformFromFile(destination, waveformBarCount).value_or(randomBars());
+                      = waveforms.extractWaveformFromFile(destination, WaveformReducer::drawnBarCount)
+                            .value_or(randomBars());
                   return result;
               });
     whenFinished(cut, this, [this, job](const FutureOutcome<TrimCut>& outcome) {
@@ -331,13 +327,8 @@ void TrimSession::saveCutAsNew(const TrimJob& job, const TrimCut& cut)
     }
     const TrimRules::Transcript transcript
         = TrimRules::retime(job.target.transcriptSegments, job.start, job.end, cut.duration);
-    RecordingItem item;
-    item.title = title;
-    item.fileName = moved.fileName;
-    item.createdAt = Date::now();
-    item.duration = cut.duration;
-    item.fileSizeBytes = cut.fileSizeBytes;
-    item.waveformSamples = cut.waveformSamples;
+    RecordingItem item = LibraryFiling::newRecording(title, moved.fileName, Date::now(), cut.duration,
+                                                     cut.fileSizeBytes, cut.waveformSamples);
     item.transcript = transcript.text;
     item.transcriptSegments = transcript.segments;
 

@@ -9,13 +9,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class LibraryViewModel;
-class MergeSession;
 class PlayerService;
 class ProcessingRuns;
-class RecorderViewModel;
 class RecordingsStorage;
 class StatusLine;
 class TrimmerService;
@@ -38,13 +37,13 @@ public:
     struct Collaborators {
         LibraryViewModel& library;
         ProcessingRuns& processing;
-        const RecorderViewModel& recorder;
-        MergeSession& merge;
         StatusLine& status;
         PlayerService& player;
         TrimmerService& trimmer;
         RecordingsStorage& storage;
         WaveformExtractor waveforms;
+        // Whether no recording is under way: trim mode starts only then.
+        std::function<bool()> isCaptureIdle;
     };
     explicit TrimSession(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -58,8 +57,9 @@ public:
     bool isTrimmingProcessing() const { return m_isTrimmingProcessing; }
     const std::optional<QString>& trimmingProgressText() const { return m_trimmingProgressText; }
 
-    // Only when idle: leaves merge mode, pauses, selects the recording and
-    // takes the whole of it (at least one second) as the range.
+    // Only when idle: announces `trimmingStarting` (merge mode is left),
+    // pauses, selects the recording and takes the whole of it (at least one
+    // second) as the range.
     void startTrimming(const RecordingItem& item);
     // Pauses the player and leaves trim mode; the range stays. A cut under
     // way goes on and is filed when it ends.
@@ -85,6 +85,8 @@ Q_SIGNALS:
     void isTrimPreviewingChanged();
     void isTrimmingProcessingChanged();
     void trimmingProgressTextChanged();
+    // Trim mode is about to start: merge mode is left.
+    void trimmingStarting();
 
 private:
     struct TrimJob;
@@ -101,13 +103,12 @@ private:
 
     LibraryViewModel& m_library;
     ProcessingRuns& m_processing;
-    const RecorderViewModel& m_recorder;
-    MergeSession& m_merge;
     StatusLine& m_status;
     PlayerService& m_player;
     TrimmerService& m_trimmer;
     RecordingsStorage& m_storage;
     WaveformExtractor m_waveforms;
+    std::function<bool()> m_isCaptureIdle;
 
     bool m_isTrimmingActive = false;
     std::optional<RecordingItem> m_trimmingTargetItem;

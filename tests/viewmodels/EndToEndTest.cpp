@@ -12,6 +12,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/StatusLine.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ TEST(EndToEnd, RecordedToneBecomesATranscribedAndRecappedLibraryItem)
     ASSERT_TRUE(viewModel.library().recordings().isEmpty());
     // The microphone alone is mixed in fixed steps, so the number of amplitudes
     // does not depend on how the sound server happens to deliver.
-    viewModel.recorder().setIsSystemAudioEnabled(false);
+    viewModel.sources().setIsSystemAudioEnabled(false);
 
     viewModel.recorder().startNewRecording();
     ASSERT_TRUE(TestEnvironment::waitUntil(

@@ -46,6 +46,7 @@ protected:
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
         QDir().mkpath(m_dir.filePath(QStringLiteral("models")));
         m_useRealTrimmer = true;
+        m_useRealMerger = true;
         m_useRealEnhancer = true;
     }
 

@@ -1,4 +1,5 @@
-// Merge mode over generated MP3s, joined by the real merger.
+// Merge mode: picking, confirming and filing over a fake merger, and joining
+// generated MP3s with the real one.
 
 #include "ViewModelFixture.h"
 
@@ -45,7 +46,16 @@ protected:
     QString message() const { return m_vm->status().exportMessage().value_or(QString()); }
 };
 
-TEST_F(MergeMode, JoinsOldestFirstIntoANewSelectedRecordingThatIsTranscribed)
+class MergeWithRealMerger : public MergeMode {
+protected:
+    void SetUp() override
+    {
+        MergeMode::SetUp();
+        m_useRealMerger = true;
+    }
+};
+
+TEST_F(MergeWithRealMerger, JoinsOldestFirstIntoANewSelectedRecordingThatIsTranscribed)
 {
     // The source is the newest: its audio comes last, its title names the result.
     const RecordingItem source = toneRecording(QStringLiteral("Source"), 1, 880);
@@ -105,7 +115,7 @@ TEST_F(MergeMode, JoinsOldestFirstIntoANewSelectedRecordingThatIsTranscribed)
     EXPECT_EQ(saved.first().id, merged.id);
 }
 
-TEST_F(MergeMode, ProgressLinesComeFromTheMerger)
+TEST_F(MergeWithRealMerger, ProgressLinesComeFromTheMerger)
 {
     const RecordingItem source = toneRecording(QStringLiteral("Source"), 1, 440);
     const RecordingItem other = toneRecording(QStringLiteral("Other"), 5, 660);
@@ -133,7 +143,7 @@ TEST_F(MergeMode, ProgressLinesComeFromTheMerger)
     EXPECT_TRUE(second->endsWith(QLatin1Char('%')));
 }
 
-TEST_F(MergeMode, CancelStopsTheMergeWhichLeavesNoFileAndNoRecord)
+TEST_F(MergeWithRealMerger, CancelStopsTheMergeWhichLeavesNoFileAndNoRecord)
 {
     const RecordingItem source = toneRecording(QStringLiteral("Source"), 1, 440, 30);
     const RecordingItem other = toneRecording(QStringLiteral("Other"), 5, 660, 30);
@@ -162,8 +172,8 @@ TEST_F(MergeMode, CancelStopsTheMergeWhichLeavesNoFileAndNoRecord)
 
 TEST_F(MergeMode, LeavingTheModeKeepsTheMergeAndRefusesAnotherUntilItEnds)
 {
-    const RecordingItem source = toneRecording(QStringLiteral("Source"), 1, 440, 10);
-    const RecordingItem other = toneRecording(QStringLiteral("Other"), 5, 660, 10);
+    const RecordingItem source = makeRecording(QStringLiteral("Source"), 1);
+    const RecordingItem other = makeRecording(QStringLiteral("Other"), 5);
     seedLibrary({source, other});
     makeViewModel();
 
@@ -178,9 +188,10 @@ TEST_F(MergeMode, LeavingTheModeKeepsTheMergeAndRefusesAnotherUntilItEnds)
     m_vm->merge().startMergeMode(source);
     pick({other});
     m_vm->merge().executeMerge();
+    EXPECT_EQ(m_merger->calls.count(), 1);
 
+    m_merger->writeAndFinish(0, 20);
     ASSERT_TRUE(waitForMergeEnd());
-    waitFor([] { return false; }, 500);
     ASSERT_EQ(m_vm->library().recordings().size(), 3);
     EXPECT_EQ(m_vm->library().recordings().first().title, QStringLiteral("Source (Merged)"));
     EXPECT_EQ(folderEntries().size(), 3);
@@ -193,7 +204,7 @@ struct FailureCase {
     QString reasonPart;
 };
 
-class MergeFailure : public MergeMode, public ::testing::WithParamInterface<FailureCase> {};
+class MergeFailure : public MergeWithRealMerger, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(MergeFailure, LeavesNoNewFileAndKeepsThePicks)
 {
@@ -241,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MergeMode, ASecondConfirmationWhileMergingDoesNothing)
 {
-    const RecordingItem source = toneRecording(QStringLiteral("Source"), 1, 440);
-    const RecordingItem other = toneRecording(QStringLiteral("Other"), 5, 660);
+    const RecordingItem source = makeRecording(QStringLiteral("Source"), 1);
+    const RecordingItem other = makeRecording(QStringLiteral("Other"), 5);
     seedLibrary({source, other});
     makeViewModel();
 
@@ -250,10 +261,10 @@ TEST_F(MergeMode, ASecondConfirmationWhileMergingDoesNothing)
     pick({other});
     m_vm->merge().executeMerge();
     m_vm->merge().executeMerge();
-    ASSERT_TRUE(waitForMergeEnd());
-    // Time for a second merge to show up, were one running.
-    waitFor([] { return false; }, 500);
+    EXPECT_EQ(m_merger->calls.count(), 1);
 
+    m_merger->writeAndFinish(0, 20);
+    ASSERT_TRUE(waitForMergeEnd());
     ASSERT_EQ(m_vm->library().recordings().size(), 3);
     EXPECT_EQ(m_vm->library().recordings().first().title, QStringLiteral("Source (Merged)"));
     EXPECT_EQ(folderEntries().size(), 3);

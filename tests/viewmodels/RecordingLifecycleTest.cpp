@@ -6,6 +6,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/StatusLine.h"
 
 #include <QDateTime>
@@ -71,8 +72,8 @@ TEST_F(RecordingLifecycle, StartWithBothSourcesOffIsRefusedAfterClearingTheSelec
     seedLibrary({makeRecording(QStringLiteral("Kept"), 5)});
     makeViewModel();
     m_vm->library().setActiveDetailTab(DetailViewTab::recap);
-    m_vm->recorder().setIsMicEnabled(false);
-    m_vm->recorder().setIsSystemAudioEnabled(false);
+    m_vm->sources().setIsMicEnabled(false);
+    m_vm->sources().setIsSystemAudioEnabled(false);
     const int playerStops = m_player->stops;
 
     m_vm->recorder().startNewRecording();

@@ -61,19 +61,40 @@ protected:
     }
 };
 
-TEST_F(TrimMode, StartTakesTheWholeRecordingAtLeastOneSecond)
+// Both ways of saving a cut: as a new recording (true) or in place (false).
+class TrimEitherWay : public TrimMode, public ::testing::WithParamInterface<bool> {
+protected:
+    bool saveAsNew() const { return GetParam(); }
+};
+
+std::string saveWayName(const ::testing::TestParamInfo<bool>& info)
 {
-    for (const double duration : {0.6, 42.0}) {
-        const RecordingItem item = setUpTrimming([duration](RecordingItem& r) { r.duration = duration; }, true);
-        EXPECT_TRUE(m_vm->trim().isTrimmingActive());
-        EXPECT_EQ(m_vm->trim().trimmingTargetItem()->id, item.id);
-        EXPECT_EQ(m_vm->trim().trimStartTime(), 0);
-        EXPECT_EQ(m_vm->trim().trimEndTime(), std::max(duration, 1.0));
-        EXPECT_EQ(m_vm->library().selectedRecording()->id, item.id);
-        EXPECT_FALSE(m_player->isPlaying());
-        m_vm.reset();
-    }
+    return info.param ? "AsNew" : "InPlace";
 }
+
+struct StartCase {
+    const char* name;
+    double duration;
+    double rangeEnd;
+};
+
+class TrimStart : public TrimMode, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(TrimStart, TakesTheWholeRecordingAtLeastOneSecond)
+{
+    const StartCase& c = GetParam();
+    const RecordingItem item = setUpTrimming([&c](RecordingItem& r) { r.duration = c.duration; }, true);
+    EXPECT_TRUE(m_vm->trim().isTrimmingActive());
+    EXPECT_EQ(m_vm->trim().trimmingTargetItem()->id, item.id);
+    EXPECT_EQ(m_vm->trim().trimStartTime(), 0);
+    EXPECT_EQ(m_vm->trim().trimEndTime(), c.rangeEnd);
+    EXPECT_EQ(m_vm->library().selectedRecording()->id, item.id);
+    EXPECT_FALSE(m_player->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrimStart,
+                         ::testing::Values(StartCase{"ShorterThanASecond", 0.6, 1.0}, StartCase{"Longer", 42.0, 42.0}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(TrimMode, StartIsRefusedWhileRecordingAndARecordingLeavesTheMode)
 {
@@ -156,23 +177,33 @@ TEST_F(TrimMode, SecondConfirmationWhileACutRunsDoesNothing)
     EXPECT_EQ(m_vm->trim().trimmingProgressText(), QStringLiteral("Cropping audio..."));
 }
 
-TEST_F(TrimMode, RangeOfTheWholeRecordingCutsNothingAndSaysSo)
+struct WholeRangeCase {
+    const char* name;
+    double start;
+    double end;
+};
+
+class TrimWholeRange : public TrimMode, public ::testing::WithParamInterface<WholeRangeCase> {};
+
+TEST_P(TrimWholeRange, CutsNothingAndSaysSo)
 {
-    // Untouched handles, and handles dragged to the very ends.
-    for (const auto& [start, end] : {std::pair{0.0, 30.0}, std::pair{0.004, 29.996}}) {
-        const RecordingItem item = setUpTrimming({}, true);
-        m_vm->trim().setTrimStartTime(start);
-        m_vm->trim().setTrimEndTime(end);
-        m_vm->trim().executeTrim(false);
-        EXPECT_EQ(m_trimmer->calls.count(), 0);
-        EXPECT_FALSE(m_vm->trim().isTrimmingProcessing());
-        EXPECT_TRUE(m_vm->trim().isTrimmingActive());
-        EXPECT_EQ(m_vm->status().exportMessage(),
-                  QStringLiteral("Nothing to trim: the selection is the whole recording."));
-        EXPECT_EQ(stored(item.id), item);
-        m_vm.reset();
-    }
+    const WholeRangeCase& c = GetParam();
+    const RecordingItem item = setUpTrimming({}, true);
+    m_vm->trim().setTrimStartTime(c.start);
+    m_vm->trim().setTrimEndTime(c.end);
+    m_vm->trim().executeTrim(false);
+    EXPECT_EQ(m_trimmer->calls.count(), 0);
+    EXPECT_FALSE(m_vm->trim().isTrimmingProcessing());
+    EXPECT_TRUE(m_vm->trim().isTrimmingActive());
+    EXPECT_EQ(m_vm->status().exportMessage(), QStringLiteral("Nothing to trim: the selection is the whole recording."));
+    EXPECT_EQ(stored(item.id), item);
 }
+
+// The recordings are 30 s long.
+INSTANTIATE_TEST_SUITE_P(Cases, TrimWholeRange,
+                         ::testing::Values(WholeRangeCase{"UntouchedHandles", 0.0, 30.0},
+                                           WholeRangeCase{"HandlesDraggedToTheVeryEnds", 0.004, 29.996}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(TrimMode, LeavingTheModeKeepsTheCutAndItsStateUntilItEnds)
 {
@@ -227,24 +258,21 @@ TEST_F(TrimMode, ACutOfOneRecordingLeavesAnothersTrimAlone)
     EXPECT_TRUE(m_vm->trim().isTrimmingProcessing());
 }
 
-TEST_F(TrimMode, CancelStopsTheCutWhichThenFilesNothing)
+TEST_P(TrimEitherWay, CancelStopsTheCutWhichThenFilesNothing)
 {
-    for (const bool saveAsNew : {false, true}) {
-        const RecordingItem item = setUpTrimming();
-        m_vm->trim().executeTrim(saveAsNew);
-        const QString destination = m_trimmer->requests.first().destination;
-        TestFiles::writeFile(destination, "partial");
-        m_vm->trim().cancelCut();
-        EXPECT_TRUE(m_trimmer->calls.isCancelled(0));
-        EXPECT_FALSE(m_vm->trim().isTrimmingActive());
-        // The trimmer ends its work, cancelled, a moment later.
-        m_trimmer->calls.resolve(0);
-        ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage() == QStringLiteral("Trim cancelled"); }));
-        EXPECT_FALSE(QFile::exists(destination));
-        EXPECT_EQ(m_vm->library().recordings(), QList<RecordingItem>{item});
-        EXPECT_EQ(TestFiles::readFile(audioPath(item)).size(), 4096);
-        m_vm.reset();
-    }
+    const RecordingItem item = setUpTrimming();
+    m_vm->trim().executeTrim(saveAsNew());
+    const QString destination = m_trimmer->requests.first().destination;
+    TestFiles::writeFile(destination, "partial");
+    m_vm->trim().cancelCut();
+    EXPECT_TRUE(m_trimmer->calls.isCancelled(0));
+    EXPECT_FALSE(m_vm->trim().isTrimmingActive());
+    // The trimmer ends its work, cancelled, a moment later.
+    m_trimmer->calls.resolve(0);
+    ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage() == QStringLiteral("Trim cancelled"); }));
+    EXPECT_FALSE(QFile::exists(destination));
+    EXPECT_EQ(m_vm->library().recordings(), QList<RecordingItem>{item});
+    EXPECT_EQ(TestFiles::readFile(audioPath(item)).size(), 4096);
 }
 
 TEST_F(TrimMode, ProgressIsShownInWholePercent)
@@ -330,47 +358,44 @@ TEST_F(TrimMode, InPlaceCutFirstCancelsTheRecordingsPendingWork)
     EXPECT_FALSE(m_vm->processing().enhancingRecordingIDs().contains(item.id));
 }
 
-TEST_F(TrimMode, ATranscriptAndTitleThatCameDuringTrimModeAreCutWithTheRecording)
+TEST_P(TrimEitherWay, ATranscriptAndTitleThatCameDuringTrimModeAreCutWithTheRecording)
 {
-    for (const bool saveAsNew : {false, true}) {
-        // Trim mode began before the recording had a transcript or its name.
-        const RecordingItem item = setUpTrimming();
-        setRecapModelPresent(true);
-        m_vm->library().renameRecording(item, QStringLiteral("Planning"));
-        m_vm->processing().transcribeRecording(item);
-        m_transcriber->calls.resolve(0, {QStringLiteral("early late"),
-                                         {segment(0, 0.8, QStringLiteral("early")), segment(2, 5, QStringLiteral("late"))}});
-        ASSERT_TRUE(waitFor([&] { return stored(item.id).transcript.has_value(); }));
-        m_recap->calls.resolve(0, QStringLiteral("# Recap"));
-        ASSERT_TRUE(waitFor([&] { return stored(item.id).summary.has_value(); }));
+    // Trim mode began before the recording had a transcript or its name.
+    const RecordingItem item = setUpTrimming();
+    setRecapModelPresent(true);
+    m_vm->library().renameRecording(item, QStringLiteral("Planning"));
+    m_vm->processing().transcribeRecording(item);
+    m_transcriber->calls.resolve(0, {QStringLiteral("early late"),
+                                     {segment(0, 0.8, QStringLiteral("early")), segment(2, 5, QStringLiteral("late"))}});
+    ASSERT_TRUE(waitFor([&] { return stored(item.id).transcript.has_value(); }));
+    m_recap->calls.resolve(0, QStringLiteral("# Recap"));
+    ASSERT_TRUE(waitFor([&] { return stored(item.id).summary.has_value(); }));
 
-        m_vm->trim().executeTrim(saveAsNew);
-        m_trimmer->writeAndFinish(0, 29);
-        ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
-        settle();
-        const RecordingItem cut = saveAsNew ? m_vm->library().recordings().first() : stored(item.id);
-        EXPECT_EQ(cut.title, saveAsNew ? QStringLiteral("Planning (Trimmed)") : QStringLiteral("Planning")) << saveAsNew;
-        // Retimed to the range that starts a second in: the segment before it is gone.
-        EXPECT_EQ(cut.transcript, QStringLiteral("late")) << saveAsNew;
-        ASSERT_TRUE(cut.transcriptSegments) << saveAsNew;
-        ASSERT_EQ(cut.transcriptSegments->size(), 1) << saveAsNew;
-        EXPECT_EQ(cut.transcriptSegments->first().start, 1) << saveAsNew;
-        EXPECT_EQ(cut.transcriptSegments->first().end, 4) << saveAsNew;
-        EXPECT_EQ(savedLibrary(), m_vm->library().recordings()) << saveAsNew;
-        // The old recap stays on the recording cut in place until the new one
-        // from the retimed transcript replaces it; the new recording gets its own.
-        EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap")) << saveAsNew;
-        ASSERT_EQ(m_recap->calls.count(), 2) << saveAsNew;
-        EXPECT_EQ(m_recap->transcripts.last(), QStringLiteral("late")) << saveAsNew;
-        m_recap->calls.resolveLast(QStringLiteral("# Recap of late"));
-        ASSERT_TRUE(waitFor([&] { return m_vm->processing().recappingRecordingIDs().isEmpty(); })) << saveAsNew;
-        EXPECT_EQ(stored(cut.id).summary, QStringLiteral("# Recap of late")) << saveAsNew;
-        if (saveAsNew) {
-            // The source recording is as it was.
-            EXPECT_EQ(stored(item.id).transcript, QStringLiteral("early late"));
-            EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap"));
-        }
-        m_vm.reset();
+    m_vm->trim().executeTrim(saveAsNew());
+    m_trimmer->writeAndFinish(0, 29);
+    ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
+    settle();
+    const RecordingItem cut = saveAsNew() ? m_vm->library().recordings().first() : stored(item.id);
+    EXPECT_EQ(cut.title, saveAsNew() ? QStringLiteral("Planning (Trimmed)") : QStringLiteral("Planning"));
+    // Retimed to the range that starts a second in: the segment before it is gone.
+    EXPECT_EQ(cut.transcript, QStringLiteral("late"));
+    ASSERT_TRUE(cut.transcriptSegments);
+    ASSERT_EQ(cut.transcriptSegments->size(), 1);
+    EXPECT_EQ(cut.transcriptSegments->first().start, 1);
+    EXPECT_EQ(cut.transcriptSegments->first().end, 4);
+    EXPECT_EQ(savedLibrary(), m_vm->library().recordings());
+    // The old recap stays on the recording cut in place until the new one
+    // from the retimed transcript replaces it; the new recording gets its own.
+    EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap"));
+    ASSERT_EQ(m_recap->calls.count(), 2);
+    EXPECT_EQ(m_recap->transcripts.last(), QStringLiteral("late"));
+    m_recap->calls.resolveLast(QStringLiteral("# Recap of late"));
+    ASSERT_TRUE(waitFor([&] { return m_vm->processing().recappingRecordingIDs().isEmpty(); }));
+    EXPECT_EQ(stored(cut.id).summary, QStringLiteral("# Recap of late"));
+    if (saveAsNew()) {
+        // The source recording is as it was.
+        EXPECT_EQ(stored(item.id).transcript, QStringLiteral("early late"));
+        EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap"));
     }
 }
 
@@ -436,22 +461,21 @@ TEST_F(TrimMode, CutThatCannotTakeTheRecordingsPlaceChangesNothing)
     EXPECT_TRUE(hiddenFiles().isEmpty());
 }
 
-TEST_F(TrimMode, CutOfARecordingDeletedMeanwhileLeavesNothing)
+TEST_P(TrimEitherWay, CutOfARecordingDeletedMeanwhileLeavesNothing)
 {
-    for (const bool saveAsNew : {false, true}) {
-        const RecordingItem item = setUpTrimming();
-        m_vm->trim().executeTrim(saveAsNew);
-        m_vm->library().deleteRecording(item);
-        m_trimmer->writeAndFinish(0, 10);
-        ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingProcessing(); }));
-        settle();
-        EXPECT_TRUE(m_vm->library().recordings().isEmpty()) << saveAsNew;
-        EXPECT_TRUE(savedLibrary().isEmpty()) << saveAsNew;
-        EXPECT_TRUE(QDir(m_storage->storageDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << saveAsNew;
-        EXPECT_FALSE(m_vm->trim().isTrimmingActive());
-        m_vm.reset();
-    }
+    const RecordingItem item = setUpTrimming();
+    m_vm->trim().executeTrim(saveAsNew());
+    m_vm->library().deleteRecording(item);
+    m_trimmer->writeAndFinish(0, 10);
+    ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingProcessing(); }));
+    settle();
+    EXPECT_TRUE(m_vm->library().recordings().isEmpty());
+    EXPECT_TRUE(savedLibrary().isEmpty());
+    EXPECT_TRUE(QDir(m_storage->storageDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(m_vm->trim().isTrimmingActive());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrimEitherWay, ::testing::Bool(), saveWayName);
 
 class TrimWithRealTrimmer : public TrimMode {
 protected:
@@ -460,6 +484,11 @@ protected:
         TrimMode::SetUp();
         m_useRealTrimmer = true;
     }
+};
+
+class TrimEitherWayWithRealTrimmer : public TrimWithRealTrimmer, public ::testing::WithParamInterface<bool> {
+protected:
+    bool saveAsNew() const { return GetParam(); }
 };
 
 TEST_F(TrimWithRealTrimmer, SavingAsNewTwiceGivesTwoRecordingsAndTwoFiles)
@@ -498,32 +527,31 @@ TEST_F(TrimWithRealTrimmer, SavingAsNewTwiceGivesTwoRecordingsAndTwoFiles)
     EXPECT_TRUE(hiddenFiles().isEmpty());
 }
 
-TEST_F(TrimWithRealTrimmer, CancelledCutLeavesNoFileAndNoRecord)
+TEST_P(TrimEitherWayWithRealTrimmer, CancelledCutLeavesNoFileAndNoRecord)
 {
-    for (const bool saveAsNew : {false, true}) {
-        const RecordingItem item = setUpTrimming([this](RecordingItem& r) {
-            ToneFiles::write(audioPath(r), {{40.0, 440}});
-            r.duration = 40;
-        });
-        const auto audioFiles = [this] {
-            return QDir(m_storage->storageDirectory()).entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden);
-        };
-        const QStringList before = audioFiles();
-        const QByteArray audio = TestFiles::readFile(audioPath(item));
-        m_vm->trim().executeTrim(saveAsNew);
-        // Cancelled once the trimmer has shown it is under way.
-        ASSERT_TRUE(waitFor(
-            [&] { return m_vm->trim().trimmingProgressText().value_or(QString()).endsWith(QLatin1Char('%')); }, 15000));
-        m_vm->trim().cancelCut();
-        ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage() == QStringLiteral("Trim cancelled"); }, 15000));
-        settle();
-        EXPECT_EQ(audioFiles(), before) << saveAsNew;
-        EXPECT_EQ(m_vm->library().recordings(), QList<RecordingItem>{item}) << saveAsNew;
-        EXPECT_EQ(savedLibrary().size(), 1) << saveAsNew;
-        EXPECT_EQ(TestFiles::readFile(audioPath(item)), audio) << saveAsNew;
-        m_vm.reset();
-    }
+    const RecordingItem item = setUpTrimming([this](RecordingItem& r) {
+        ToneFiles::write(audioPath(r), {{40.0, 440}});
+        r.duration = 40;
+    });
+    const auto audioFiles = [this] {
+        return QDir(m_storage->storageDirectory()).entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden);
+    };
+    const QStringList before = audioFiles();
+    const QByteArray audio = TestFiles::readFile(audioPath(item));
+    m_vm->trim().executeTrim(saveAsNew());
+    // Cancelled once the trimmer has shown it is under way.
+    ASSERT_TRUE(waitFor(
+        [&] { return m_vm->trim().trimmingProgressText().value_or(QString()).endsWith(QLatin1Char('%')); }, 15000));
+    m_vm->trim().cancelCut();
+    ASSERT_TRUE(waitFor([&] { return m_vm->status().exportMessage() == QStringLiteral("Trim cancelled"); }, 15000));
+    settle();
+    EXPECT_EQ(audioFiles(), before);
+    EXPECT_EQ(m_vm->library().recordings(), QList<RecordingItem>{item});
+    EXPECT_EQ(savedLibrary().size(), 1);
+    EXPECT_EQ(TestFiles::readFile(audioPath(item)), audio);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrimEitherWayWithRealTrimmer, ::testing::Bool(), saveWayName);
 
 TEST_F(TrimWithRealTrimmer, CutOfARecordingShorterThanItsRangeTakesTheFilesLength)
 {

@@ -5,6 +5,7 @@
 #include "common/SettingsKeys.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 
 using ::testing::ElementsAre;
 
@@ -28,8 +29,8 @@ TEST_P(StoredGains, ComeBackAsStoredHeldToTheOneGainRange)
         m_settings->setValue(SettingsKeys::sysVolume, *c.storedSys);
     RecordingViewModel& vm = makeViewModel();
 
-    EXPECT_FLOAT_EQ(vm.recorder().micVolume(), c.expectedMic);
-    EXPECT_FLOAT_EQ(vm.recorder().sysVolume(), c.expectedSys);
+    EXPECT_FLOAT_EQ(vm.sources().micVolume(), c.expectedMic);
+    EXPECT_FLOAT_EQ(vm.sources().sysVolume(), c.expectedSys);
     EXPECT_FLOAT_EQ(m_recorder->micGain, c.expectedMic);
     EXPECT_FLOAT_EQ(m_recorder->sysGain, c.expectedSys);
     // Reading a fallback stores nothing.
@@ -52,13 +53,13 @@ using Construction = ViewModelFixture;
 TEST_F(Construction, EchoGuardFollowsAnyStoredOrRegisteredValueElseOn)
 {
     makeViewModel();
-    EXPECT_TRUE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_TRUE(m_vm->sources().isEchoGuardEnabled());
     EXPECT_TRUE(m_recorder->echoGuard);
 
     m_vm.reset();
     m_settings->registerDefaults({{SettingsKeys::echoGuardEnabled, false}});
     makeViewModel();
-    EXPECT_FALSE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_FALSE(m_vm->sources().isEchoGuardEnabled());
     EXPECT_FALSE(m_recorder->echoGuard);
 }
 
@@ -115,13 +116,27 @@ TEST_F(Construction, SelectsTheNewestRecordingWithItsOwnFileLoaded)
 TEST_F(Construction, TakesTheDeviceManagersMicrophoneAndPublishesItself)
 {
     makeViewModel();
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), QStringLiteral("builtin"));
+    EXPECT_EQ(m_vm->sources().selectedMicID(), QStringLiteral("builtin"));
     ASSERT_FALSE(m_recorder->micUpdates.isEmpty());
     ASSERT_TRUE(m_recorder->micUpdates.last());
     EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("builtin"));
     EXPECT_EQ(RecordingViewModel::shared(), m_vm.get());
     EXPECT_EQ(RecordingControl::shared(), &m_vm->recorder());
-    EXPECT_FALSE(m_vm->recorder().showPermissionBanner());
+    EXPECT_FALSE(m_vm->sources().showPermissionBanner());
+}
+
+TEST_F(Construction, ShowsThePermissionBannerUntilTheDesktopLetsSystemAudioBeRecorded)
+{
+    m_permission.granted = false;
+    makeViewModel();
+    EXPECT_TRUE(m_vm->sources().showPermissionBanner());
+
+    m_vm->sources().requestSystemAudioPermission();
+    EXPECT_EQ(m_permission.requests, 1);
+    EXPECT_TRUE(m_vm->sources().showPermissionBanner());
+    m_permission.grantOnRequest = true;
+    m_vm->sources().requestSystemAudioPermission();
+    EXPECT_FALSE(m_vm->sources().showPermissionBanner());
 }
 
 using Subscriptions = ViewModelFixture;
@@ -152,18 +167,18 @@ TEST_F(Subscriptions, MicrophoneChoiceFlowsBothWaysWithoutEcho)
     // The device manager falls back to another device.
     const qsizetype updatesBefore = m_recorder->micUpdates.size();
     m_devices->choose(QStringLiteral("usb"));
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), QStringLiteral("usb"));
+    EXPECT_EQ(m_vm->sources().selectedMicID(), QStringLiteral("usb"));
     ASSERT_EQ(m_recorder->micUpdates.size(), updatesBefore + 1);
     EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("usb"));
 
     // The user picks one: the manager takes it, and its echo changes nothing.
-    m_vm->recorder().setSelectedMicID(QStringLiteral("builtin"));
+    m_vm->sources().setSelectedMicID(QStringLiteral("builtin"));
     EXPECT_EQ(m_devices->selected, QStringLiteral("builtin"));
     EXPECT_EQ(m_recorder->micUpdates.size(), updatesBefore + 2);
     EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("builtin"));
 
     // An unknown id gives the recorder the default microphone.
-    m_vm->recorder().setSelectedMicID(QString());
+    m_vm->sources().setSelectedMicID(QString());
     EXPECT_EQ(m_recorder->micUpdates.last()->id, QStringLiteral("builtin"));
 }
 
@@ -177,9 +192,9 @@ TEST_F(Subscriptions, AMicrophoneTheServerIsSlowToFindHoldsUpNeitherTheChoiceNor
 
     // Two choices while the server stalls: both return at once, and only the
     // newer one reaches the recorder, whichever answer comes last.
-    m_vm->recorder().setSelectedMicID(QStringLiteral("usb"));
-    m_vm->recorder().setSelectedMicID(QStringLiteral("builtin"));
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), QStringLiteral("builtin"));
+    m_vm->sources().setSelectedMicID(QStringLiteral("usb"));
+    m_vm->sources().setSelectedMicID(QStringLiteral("builtin"));
+    EXPECT_EQ(m_vm->sources().selectedMicID(), QStringLiteral("builtin"));
     EXPECT_EQ(m_recorder->micUpdates.size(), updatesBefore);
     ASSERT_EQ(m_devices->lookups.count(), 2);
     m_devices->lookups.resolve(1, std::optional<AudioDevice>(builtin));
@@ -207,7 +222,7 @@ TEST_F(Subscriptions, DeviceAndMeetingChangesAreRepeatedOneTurnLater)
     makeViewModel();
     int deviceChanges = 0;
     int meetingChanges = 0;
-    QObject::connect(&m_vm->recorder(), &RecorderViewModel::deviceManagerChanged, [&] { ++deviceChanges; });
+    QObject::connect(&m_vm->sources(), &SourceSettings::deviceManagerChanged, [&] { ++deviceChanges; });
     QObject::connect(&m_vm->recorder(), &RecorderViewModel::meetingDetectorChanged, [&] { ++meetingChanges; });
 
     Q_EMIT m_devices->availableMicsChanged();
@@ -224,28 +239,28 @@ TEST_F(Subscriptions, SourceSettingsReachTheRecorderAndTheStore)
     makeViewModel();
     startRecording();
 
-    m_vm->recorder().setMicVolume(1.0f);
+    m_vm->sources().setMicVolume(1.0f);
     EXPECT_FLOAT_EQ(m_recorder->micGain, 1.0f);
     EXPECT_DOUBLE_EQ(m_settings->value(SettingsKeys::micVolume).toDouble(), 1.0);
-    m_vm->recorder().setSysVolume(0.3f);
+    m_vm->sources().setSysVolume(0.3f);
     EXPECT_FLOAT_EQ(m_recorder->sysGain, 0.3f);
     EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::sysVolume).toFloat(), 0.3f);
-    m_vm->recorder().setIsEchoGuardEnabled(false);
+    m_vm->sources().setIsEchoGuardEnabled(false);
     EXPECT_FALSE(m_recorder->echoGuard);
     EXPECT_FALSE(m_settings->boolValue(SettingsKeys::echoGuardEnabled));
 
     // The source switches are not stored.
-    m_vm->recorder().setIsMicEnabled(false);
-    m_vm->recorder().setIsSystemAudioEnabled(false);
+    m_vm->sources().setIsMicEnabled(false);
+    m_vm->sources().setIsSystemAudioEnabled(false);
     EXPECT_FALSE(m_recorder->micEnabled);
     EXPECT_FALSE(m_recorder->systemAudioEnabled);
     m_vm.reset();
     makeViewModel();
-    EXPECT_TRUE(m_vm->recorder().isMicEnabled());
-    EXPECT_TRUE(m_vm->recorder().isSystemAudioEnabled());
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 1.0f);
-    EXPECT_FLOAT_EQ(m_vm->recorder().sysVolume(), 0.3f);
-    EXPECT_FALSE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_TRUE(m_vm->sources().isMicEnabled());
+    EXPECT_TRUE(m_vm->sources().isSystemAudioEnabled());
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(m_vm->sources().sysVolume(), 0.3f);
+    EXPECT_FALSE(m_vm->sources().isEchoGuardEnabled());
 }
 
 TEST_F(Subscriptions, AcceptedMeetingStartsARecordingOnlyWhenIdle)

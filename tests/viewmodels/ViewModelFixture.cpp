@@ -70,6 +70,12 @@ RecordingViewModel& ViewModelFixture::makeViewModel()
         m_trimmer = trimmer.get();
         c.trimmer = std::move(trimmer);
     }
+    if (!m_useRealMerger) {
+        auto merger = std::make_unique<FakeMerger>();
+        m_merger = merger.get();
+        c.merger = std::move(merger);
+    }
+    c.permission = &m_permission;
     c.clipboard = std::move(clipboard);
     c.focus = std::move(focus);
     c.storage = m_storage.get();

@@ -5,6 +5,8 @@
 #include "FakeEnhancer.h"
 #include "FakeFocus.h"
 #include "FakeMeetingDetector.h"
+#include "FakeMerger.h"
+#include "FakePermission.h"
 #include "FakePlayer.h"
 #include "FakeRecapWriter.h"
 #include "FakeRecorder.h"
@@ -65,6 +67,7 @@ protected:
     bool m_useRealEnhancer = false; // the application's own voice enhancer
     bool m_useRealPlayer = false; // the app's player on the sound server; m_player stays null
     bool m_useRealTrimmer = false; // the app's audio trimmer; m_trimmer stays null
+    bool m_useRealMerger = false; // the app's audio merger; m_merger stays null
     bool m_awaitLibrary = true; // makeViewModel returns once the library is loaded
     std::function<void()> m_beforeLibraryLoad; // runs on the load's thread first
 
@@ -78,4 +81,6 @@ protected:
     FakeClipboard* m_clipboard = nullptr;
     FakeFocus* m_focus = nullptr;
     FakeTrimmer* m_trimmer = nullptr;
+    FakeMerger* m_merger = nullptr;
+    FakePermission m_permission;
 };

@@ -36,6 +36,7 @@ protected:
     {
         WindowFixture::SetUp();
         m_useRealTrimmer = true;
+        m_useRealMerger = true;
     }
 
     // A recording of one tone, `seconds` long.

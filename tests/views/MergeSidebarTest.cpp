@@ -26,6 +26,13 @@ namespace {
 
 class MergeSidebar : public WindowFixture {
 protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // The merges here join real audio.
+        m_useRealMerger = true;
+    }
+
     QAction* menuAction(const RecordingItem& item, const QString& label)
     {
         m_menu = std::make_unique<QMenu>();

@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/logic/SettingsRules.h"
 #include "views/settings/AiSection.h"
 #include "views/settings/AudioSection.h"
@@ -302,15 +303,15 @@ TEST_F(SettingsWindow, ALowStoredGainIsShownWhereItIsAndLeftAlone)
     EXPECT_EQ(audio.systemGainSlider()->value(), 3);
     EXPECT_EQ(storedSettings(), before);
     EXPECT_DOUBLE_EQ(m_settings->value(SettingsKeys::micVolume).toDouble(), 0.3);
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 0.3f);
 
     // Muted from the source bar while the tab is open: the slider goes to its
     // start, which is the bar's, and nothing is raised.
-    m_vm->recorder().setMicVolume(0.0f);
+    m_vm->sources().setMicVolume(0.0f);
     settle();
     EXPECT_EQ(audio.micGainText()->text(), "0.0x");
     EXPECT_EQ(audio.micGainSlider()->value(), 0);
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 0.0f);
     EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::micVolume).toFloat(), 0.0f);
 }
 
@@ -325,22 +326,22 @@ TEST_F(SettingsWindow, AudioControlsActOnTheViewModelAtOnce)
     EXPECT_EQ(audio.systemGainSlider()->maximum(), 20);
 
     audio.micGainSlider()->setValue(20);
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 2.0f);
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 2.0f);
     EXPECT_FLOAT_EQ(m_recorder->micGain, 2.0f);
     EXPECT_EQ(audio.micGainText()->text(), "2.0x");
     audio.systemGainSlider()->setValue(12);
-    EXPECT_FLOAT_EQ(m_vm->recorder().sysVolume(), 1.2f);
+    EXPECT_FLOAT_EQ(m_vm->sources().sysVolume(), 1.2f);
     EXPECT_FLOAT_EQ(m_recorder->sysGain, 1.2f);
     EXPECT_NEAR(m_settings->value(SettingsKeys::sysVolume).toDouble(), 1.2, 1e-6);
 
     audio.echoGuardSwitch()->click();
-    EXPECT_FALSE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_FALSE(m_vm->sources().isEchoGuardEnabled());
     EXPECT_FALSE(m_recorder->echoGuard);
     EXPECT_FALSE(m_settings->value(SettingsKeys::echoGuardEnabled).toBool());
 
     // Changes made in the source bar show here too.
-    m_vm->recorder().setMicVolume(0.7f);
-    m_vm->recorder().setIsEchoGuardEnabled(true);
+    m_vm->sources().setMicVolume(0.7f);
+    m_vm->sources().setIsEchoGuardEnabled(true);
     settle();
     EXPECT_EQ(audio.micGainText()->text(), "0.7x");
     EXPECT_EQ(audio.micGainSlider()->value(), 7);
@@ -354,7 +355,7 @@ TEST_F(SettingsWindow, MicrophonePickerFollowsTheDeviceList)
     EXPECT_EQ(rows(picker), (QStringList{"Built-in", "USB Mic"}));
     EXPECT_EQ(picker->currentText(), "Built-in");
     picker->activated(1);
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), "usb");
+    EXPECT_EQ(m_vm->sources().selectedMicID(), "usb");
     // The choice lasts for this run only.
     EXPECT_FALSE(storedSettings().contains("usb"));
 

@@ -12,6 +12,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/sourcebar/GainControl.h"
 #include "views/sourcebar/SourceControlBar.h"
 
@@ -39,7 +40,7 @@ protected:
         Settings::shared().setValue(SettingsKeys::autoDetectMeetings, false);
         Settings::shared().setValue(SettingsKeys::autoTranscribe, false);
         m_vm = std::make_unique<RecordingViewModel>();
-        m_bar = std::make_unique<SourceControlBar>(m_vm->recorder());
+        m_bar = std::make_unique<SourceControlBar>(m_vm->sources(), m_vm->recorder());
         m_bar->resize(1300, 60);
         m_bar->show();
     }
@@ -61,7 +62,7 @@ protected:
     {
         if (m_bar->systemToggle()->isChecked())
             m_bar->systemToggle()->click();
-        ASSERT_FALSE(m_vm->recorder().isSystemAudioEnabled());
+        ASSERT_FALSE(m_vm->sources().isSystemAudioEnabled());
         m_vm->recorder().startNewRecording();
         ASSERT_TRUE(TestEnvironment::waitUntil(
             [&] { return m_vm->recorder().recorderState() == RecorderState::recording; }, 10000));
@@ -174,14 +175,14 @@ TEST_F(RecordingBar, MicrophoneOffAndOnAgainMidRecordingKeepsOneFile)
         TonePlayer tone(QStringLiteral("mic_feed"), sineTone(before, 3.0, 0.3));
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return loudChunks >= 10; }, 10000));
         m_bar->micToggle()->click();
-        ASSERT_FALSE(m_vm->recorder().isMicEnabled());
+        ASSERT_FALSE(m_vm->sources().isMicEnabled());
     }
     TestEnvironment::waitUntil([] { return false; }, 500);
     EXPECT_EQ(m_vm->recorder().recorderState(), RecorderState::recording);
 
     loudChunks = 0;
     m_bar->micToggle()->click();
-    ASSERT_TRUE(m_vm->recorder().isMicEnabled());
+    ASSERT_TRUE(m_vm->sources().isMicEnabled());
     TonePlayer tone(QStringLiteral("mic_feed"), sineTone(after, 3.0, 0.3));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return loudChunks >= 10; }, 10000));
     EXPECT_EQ(m_vm->recorder().recorderState(), RecorderState::recording);
@@ -199,12 +200,12 @@ TEST_F(RecordingBar, GainChangeWhileRecordingChangesTheRecordedLevel)
 {
     GainControl* gain = m_bar->micGain();
     gain->slider()->setValue(500); // 0.5
-    ASSERT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.5f);
+    ASSERT_FLOAT_EQ(m_vm->sources().micVolume(), 0.5f);
     startMicrophoneRecording();
     TonePlayer tone(QStringLiteral("mic_feed"), sineTone(toneFrequency, 7.0, 0.1));
     waitForDuration(3.5);
     gain->slider()->setValue(2000); // 2.0
-    ASSERT_FLOAT_EQ(m_vm->recorder().micVolume(), 2.0f);
+    ASSERT_FLOAT_EQ(m_vm->sources().micVolume(), 2.0f);
     ASSERT_TRUE(tone.wait());
     const RecordingItem item = stopAndSave();
 

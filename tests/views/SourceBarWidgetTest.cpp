@@ -1,9 +1,9 @@
 // The source control bar over a view model on fakes, offscreen.
-#include "audio/SystemAudioPermission.h"
 #include "common/SettingsKeys.h"
 #include "StyledViewFixture.h"
 #include "support/QtPrinters.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/badges/UpdateStatusBadge.h"
 #include "views/badges/WhisperStatusBadge.h"
 #include "views/sourcebar/EchoGuardButton.h"
@@ -29,21 +29,6 @@
 
 namespace {
 
-// A desktop that asks before system audio may be recorded.
-class FakePermission : public SystemAudioPermission {
-public:
-    bool isGranted() const override { return granted; }
-    void request() override
-    {
-        ++requests;
-        granted = grantOnRequest;
-    }
-
-    bool granted = false;
-    bool grantOnRequest = false;
-    int requests = 0;
-};
-
 class SourceBar : public StyledViewFixture {
 protected:
     void TearDown() override
@@ -56,7 +41,7 @@ protected:
     {
         if (!m_vm)
             makeViewModel();
-        m_bar = std::make_unique<SourceControlBar>(m_vm->recorder(), SourceControlBar::Services{&m_permission});
+        m_bar = std::make_unique<SourceControlBar>(m_vm->sources(), m_vm->recorder());
         return *m_bar;
     }
 
@@ -81,7 +66,6 @@ protected:
         return rows;
     }
 
-    FakePermission m_permission{};
     std::unique_ptr<SourceControlBar> m_bar;
 };
 
@@ -172,8 +156,8 @@ TEST_F(SourceBar, TogglingTheSourcesShowsAndHidesTheirControls)
             QTest::mouseClick(bar.micToggle(), Qt::LeftButton, {}, QPoint(6, bar.micToggle()->height() / 2));
         if (bar.systemToggle()->isChecked() != c.system)
             QTest::mouseClick(bar.systemToggle(), Qt::LeftButton, {}, QPoint(6, bar.systemToggle()->height() / 2));
-        EXPECT_EQ(m_vm->recorder().isMicEnabled(), c.mic);
-        EXPECT_EQ(m_vm->recorder().isSystemAudioEnabled(), c.system);
+        EXPECT_EQ(m_vm->sources().isMicEnabled(), c.mic);
+        EXPECT_EQ(m_vm->sources().isSystemAudioEnabled(), c.system);
         EXPECT_EQ(m_recorder->micEnabled, c.mic);
         EXPECT_EQ(m_recorder->systemAudioEnabled, c.system);
 
@@ -204,14 +188,14 @@ TEST_F(SourceBar, StatusBadgesSitBetweenEchoGuardAndTheSourceBadge)
 TEST_F(SourceBar, EchoGuardTwoClicksRestoreTheValueAndStoreEachOne)
 {
     SourceControlBar& bar = showBar(1300);
-    ASSERT_TRUE(m_vm->recorder().isEchoGuardEnabled());
+    ASSERT_TRUE(m_vm->sources().isEchoGuardEnabled());
     QTest::mouseClick(bar.echoGuardButton(), Qt::LeftButton);
-    EXPECT_FALSE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_FALSE(m_vm->sources().isEchoGuardEnabled());
     EXPECT_FALSE(m_recorder->echoGuard);
     EXPECT_FALSE(bar.echoGuardButton()->isGuardOn());
     EXPECT_EQ(m_settings->value(SettingsKeys::echoGuardEnabled).toBool(), false);
     QTest::mouseClick(bar.echoGuardButton(), Qt::LeftButton);
-    EXPECT_TRUE(m_vm->recorder().isEchoGuardEnabled());
+    EXPECT_TRUE(m_vm->sources().isEchoGuardEnabled());
     EXPECT_TRUE(m_recorder->echoGuard);
     EXPECT_TRUE(bar.echoGuardButton()->isGuardOn());
     EXPECT_EQ(m_settings->value(SettingsKeys::echoGuardEnabled).toBool(), true);
@@ -225,23 +209,23 @@ TEST_F(SourceBar, GainSlidersWriteTheViewModelAndShowPercentages)
     EXPECT_EQ(bar.micGain()->toolTip(), "Microphone volume gain (Current: 140%)");
 
     bar.micGain()->slider()->setValue(bar.micGain()->slider()->minimum());
-    EXPECT_EQ(m_vm->recorder().micVolume(), 0.0f);
+    EXPECT_EQ(m_vm->sources().micVolume(), 0.0f);
     EXPECT_EQ(m_recorder->micGain, 0.0f);
     EXPECT_EQ(bar.micGain()->percentage()->text(), "0%");
     bar.micGain()->slider()->setValue(bar.micGain()->slider()->maximum());
     EXPECT_EQ(bar.micGain()->percentage()->text(), "250%");
     bar.systemGain()->slider()->setValue(bar.systemGain()->slider()->maximum());
-    EXPECT_EQ(m_vm->recorder().sysVolume(), 2.0f);
+    EXPECT_EQ(m_vm->sources().sysVolume(), 2.0f);
     EXPECT_EQ(bar.systemGain()->percentage()->text(), "200%");
     EXPECT_EQ(bar.systemGain()->toolTip(), "System Audio volume gain (Current: 200%)");
 
     // A low gain is stored as it is.
     bar.micGain()->slider()->setValue(300);
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 0.3f);
     EXPECT_FLOAT_EQ(m_settings->value(SettingsKeys::micVolume).toFloat(), 0.3f);
 
     // A change made elsewhere moves the bar's slider without writing back.
-    m_vm->recorder().setMicVolume(1.0f);
+    m_vm->sources().setMicVolume(1.0f);
     EXPECT_EQ(bar.micGain()->percentage()->text(), "100%");
     EXPECT_EQ(bar.micGain()->slider()->value(), 1000);
 }
@@ -253,7 +237,7 @@ TEST_F(SourceBar, DevicePickerFollowsTheDeviceList)
     EXPECT_EQ(bar.micPicker()->currentText(), "Built-in");
 
     bar.micPicker()->activated(1);
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), "usb");
+    EXPECT_EQ(m_vm->sources().selectedMicID(), "usb");
     ASSERT_FALSE(m_recorder->micUpdates.isEmpty());
     EXPECT_EQ(m_recorder->micUpdates.last()->id, "usb");
 
@@ -272,7 +256,7 @@ TEST_F(SourceBar, DevicePickerFollowsTheDeviceList)
     EXPECT_EQ(pickerRows(), QStringList{"No Microphone"});
     EXPECT_EQ(bar.micPicker()->currentIndex(), 0);
     bar.micPicker()->activated(0);
-    EXPECT_EQ(m_vm->recorder().selectedMicID(), QString());
+    EXPECT_EQ(m_vm->sources().selectedMicID(), QString());
 
     // The server goes away: the picker and the badge say so, and come back with it.
     m_devices->mics = {{"builtin", "Built-in", true}};
@@ -296,7 +280,7 @@ TEST_F(SourceBar, MetersFollowTheLevelsOfEnabledSources)
     settle();
     EXPECT_DOUBLE_EQ(bar.micMeter()->shownFillWidth(), bar.micMeter()->width() * 0.5);
     EXPECT_DOUBLE_EQ(bar.systemMeter()->shownFillWidth(), bar.systemMeter()->width());
-    m_vm->recorder().setIsSystemAudioEnabled(false);
+    m_vm->sources().setIsSystemAudioEnabled(false);
     EXPECT_EQ(bar.systemMeter()->shownFillWidth(), 0);
     m_recorder->emitLevels(0, 0);
     settle();
@@ -306,15 +290,15 @@ TEST_F(SourceBar, MetersFollowTheLevelsOfEnabledSources)
 TEST_F(SourceBar, PermissionButtonAsksAndGoesOnceGranted)
 {
     makeViewModel();
-    // Linux lets system audio be recorded without asking.
-    EXPECT_FALSE(m_vm->recorder().showPermissionBanner());
+    // The sound server lets system audio be recorded without asking.
+    EXPECT_FALSE(m_vm->sources().showPermissionBanner());
 
     SourceControlBar& bar = showBar(1300);
-    m_vm->recorder().setShowPermissionBanner(true);
+    m_vm->sources().setShowPermissionBanner(true);
     EXPECT_TRUE(shown(bar.permissionButton()));
-    m_vm->recorder().setIsSystemAudioEnabled(false);
+    m_vm->sources().setIsSystemAudioEnabled(false);
     EXPECT_FALSE(shown(bar.permissionButton()));
-    m_vm->recorder().setIsSystemAudioEnabled(true);
+    m_vm->sources().setIsSystemAudioEnabled(true);
 
     bar.permissionButton()->click();
     EXPECT_EQ(m_permission.requests, 1);
@@ -322,7 +306,7 @@ TEST_F(SourceBar, PermissionButtonAsksAndGoesOnceGranted)
     m_permission.grantOnRequest = true;
     bar.permissionButton()->click();
     EXPECT_EQ(m_permission.requests, 2);
-    EXPECT_FALSE(m_vm->recorder().showPermissionBanner());
+    EXPECT_FALSE(m_vm->sources().showPermissionBanner());
     EXPECT_FALSE(shown(bar.permissionButton()));
 }
 
@@ -401,7 +385,7 @@ TEST_F(SourceBar, NothingOverlapsAtAnyWidthTheWindowAllows)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SourceControlBar* bar = window.sourceControlBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(m_vm->recorder().isMicEnabled() && m_vm->recorder().isSystemAudioEnabled());
+    ASSERT_TRUE(m_vm->sources().isMicEnabled() && m_vm->sources().isSystemAudioEnabled());
     ASSERT_TRUE(shown(bar->whisperBadge()));
 
     // Narrowing and widening, across every class boundary of the bar (the
@@ -426,7 +410,7 @@ TEST_F(SourceBar, NothingOverlapsAtAnyWidthTheWindowAllows)
 
     // A wider system-audio group than the class was measured for: the
     // optional notes make room, and come back with the room.
-    m_vm->recorder().setShowPermissionBanner(true);
+    m_vm->sources().setShowPermissionBanner(true);
     ASSERT_TRUE(shown(bar->permissionButton()));
     sweep();
     window.resize(1268, 680);
@@ -473,7 +457,7 @@ TEST_F(SourceBar, ScreenReadersHearTheControlsByTheirLabelsAndShownValues)
         EXPECT_EQ(face(c.gain->slider())->text(QAccessible::Value), QString::number(int(c.shown)) + "%");
     }
     face(bar.micGain()->slider())->valueInterface()->setCurrentValue(75);
-    EXPECT_FLOAT_EQ(m_vm->recorder().micVolume(), 0.75f);
+    EXPECT_FLOAT_EQ(m_vm->sources().micVolume(), 0.75f);
     EXPECT_EQ(bar.micGain()->percentage()->text(), "75%");
     EXPECT_EQ(face(bar.micGain()->slider())->text(QAccessible::Name), "Microphone volume gain (Current: 75%)");
 

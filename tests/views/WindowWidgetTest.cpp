@@ -4,6 +4,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "views/logic/ActiveRowRules.h"
 #include "views/logic/RecordingRowRules.h"
 #include "views/logic/StatusMessageRules.h"
@@ -231,8 +232,8 @@ TEST_F(Window, StatusMessageShowsItsTextWithTheRightIconAndGoes)
     EXPECT_EQ(status->y(), 56);
     EXPECT_NEAR(status->x() + status->width() / 2, m_window->width() / 2, 1);
 
-    m_vm->recorder().setIsMicEnabled(false);
-    m_vm->recorder().setIsSystemAudioEnabled(false);
+    m_vm->sources().setIsMicEnabled(false);
+    m_vm->sources().setIsSystemAudioEnabled(false);
     m_vm->recorder().startNewRecording();
     EXPECT_EQ(status->message(), "Please enable at least one source (Mic or System Audio) to record.");
     EXPECT_EQ(status->symbol(), "exclamationmark.circle.fill");

@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
+#include "common/SettingsTable.h"
 #include "services/meetings/MeetingLog.h"
 #include "services/meetings/MeetingScanRules.h"
 #include "services/meetings/MeetingTables.h"
@@ -374,6 +375,5 @@ void MeetingDetector::stopAutoStopTimer()
 
 bool MeetingDetector::preference(const QString& key) const
 {
-    const QVariant value = m_settings.value(key);
-    return value.isValid() ? value.toBool() : true; // on when never stored
+    return SettingsTable::isOn(m_settings, key);
 }

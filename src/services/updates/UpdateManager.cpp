@@ -7,6 +7,7 @@
 #include "common/HttpFileDownloader.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
+#include "common/SettingsTable.h"
 #include "models/AppVersion.h"
 #include "services/updates/StagingFolder.h"
 #include "services/updates/UpdateArchive.h"
@@ -125,8 +126,7 @@ void UpdateManager::setState(const UpdateState& state)
 
 bool UpdateManager::isAutoCheckEnabled() const
 {
-    const QVariant value = m_settings.value(SettingsKeys::autoCheckUpdates);
-    return !value.isValid() || value.toBool();
+    return SettingsTable::isOn(m_settings, SettingsKeys::autoCheckUpdates);
 }
 
 QString UpdateManager::anonymousInstallID()

@@ -1,10 +1,12 @@
 #include "viewmodels/adapters/RealCollaborators.h"
 
+#include "audio/SystemAudioPermission.h"
 #include "engines/enhancer/VoiceEnhancerEngine.h"
 #include "engines/recap/RecapEngine.h"
 #include "engines/speech/WhisperEngine.h"
 #include "services/meetings/MeetingDetector.h"
 #include "viewmodels/adapters/AudioDeviceManagerAdapter.h"
+#include "viewmodels/adapters/AudioMergerAdapter.h"
 #include "viewmodels/adapters/AudioMixerRecorderAdapter.h"
 #include "viewmodels/adapters/AudioPlayerManagerAdapter.h"
 #include "viewmodels/adapters/AudioTrimmerAdapter.h"
@@ -34,4 +36,8 @@ void RealCollaborators::fillIn(RecordingViewModel::Collaborators& c)
         c.trimmer = std::make_unique<AudioTrimmerAdapter>();
     if (!c.decoder)
         c.decoder = std::make_shared<Mp3DecoderAdapter>();
+    if (!c.merger)
+        c.merger = std::make_unique<AudioMergerAdapter>();
+    if (!c.permission)
+        c.permission = &SystemAudioPermission::shared();
 }

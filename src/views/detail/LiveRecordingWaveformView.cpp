@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
+#include "common/SettingsTable.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "views/common/Accessibility.h"
 #include "views/common/ElidedLabel.h"
@@ -116,7 +117,5 @@ void LiveRecordingWaveformView::refreshTimer()
 
 void LiveRecordingWaveformView::refreshAutoRecap()
 {
-    // On unless the user turned it off.
-    const QVariant value = m_settings.value(SettingsKeys::autoGenerateRecap);
-    m_format->setVisible(!value.isValid() || value.toBool());
+    m_format->setVisible(SettingsTable::isOn(m_settings, SettingsKeys::autoGenerateRecap));
 }

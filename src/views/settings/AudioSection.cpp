@@ -1,7 +1,7 @@
 #include "views/settings/AudioSection.h"
 
 #include "common/SettingsKeys.h"
-#include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/collaborators/DeviceService.h"
 #include "views/common/Accessibility.h"
 #include "views/settings/BoundSettings.h"
@@ -26,9 +26,9 @@ constexpr int micPickerMaxWidth = 240;
 
 } // namespace
 
-AudioSection::AudioSection(RecorderViewModel& recorder, BoundSettings& settings, QWidget* parent)
+AudioSection::AudioSection(SourceSettings& sources, BoundSettings& settings, QWidget* parent)
     : QWidget(parent)
-    , m_recorder(recorder)
+    , m_sources(sources)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("audioSection"));
@@ -59,25 +59,25 @@ AudioSection::AudioSection(RecorderViewModel& recorder, BoundSettings& settings,
         showStored(key);
 
     connect(m_micPicker, &QComboBox::activated, this,
-            [this](int index) { m_recorder.setSelectedMicID(m_micPicker->itemData(index).toString()); });
+            [this](int index) { m_sources.setSelectedMicID(m_micPicker->itemData(index).toString()); });
     connect(m_echoGuard, &QCheckBox::toggled, this, [this](bool on) {
         m_settings.setValue(SettingsKeys::echoGuardEnabled, on);
-        m_recorder.setIsEchoGuardEnabled(on);
+        m_sources.setIsEchoGuardEnabled(on);
     });
     connect(m_micGain, &QSlider::valueChanged, this, [this](int position) {
         const double gain = SettingsRules::gainForSliderPosition(position);
         m_settings.setValue(SettingsKeys::micVolume, gain);
-        m_recorder.setMicVolume(static_cast<float>(gain));
+        m_sources.setMicVolume(static_cast<float>(gain));
     });
     connect(m_systemGain, &QSlider::valueChanged, this, [this](int position) {
         const double gain = SettingsRules::gainForSliderPosition(position);
         m_settings.setValue(SettingsKeys::sysVolume, gain);
-        m_recorder.setSysVolume(static_cast<float>(gain));
+        m_sources.setSysVolume(static_cast<float>(gain));
     });
 
     connect(&m_settings, &BoundSettings::changed, this, &AudioSection::showStored);
-    connect(&m_recorder, &RecorderViewModel::deviceManagerChanged, this, &AudioSection::showMicrophones);
-    connect(&m_recorder, &RecorderViewModel::selectedMicIDChanged, this, &AudioSection::showMicSelection);
+    connect(&m_sources, &SourceSettings::deviceManagerChanged, this, &AudioSection::showMicrophones);
+    connect(&m_sources, &SourceSettings::selectedMicIDChanged, this, &AudioSection::showMicSelection);
 }
 
 QWidget* AudioSection::makeGainBlock(const QString& title, const QString& sliderName, GainRange range,
@@ -124,7 +124,7 @@ void AudioSection::showMicrophones()
 {
     const QSignalBlocker blocker(m_micPicker);
     m_micPicker->clear();
-    for (const AudioDevice& device : m_recorder.deviceManager().availableMics())
+    for (const AudioDevice& device : m_sources.deviceManager().availableMics())
         m_micPicker->addItem(device.name, device.id);
     showMicSelection();
 }
@@ -132,7 +132,7 @@ void AudioSection::showMicrophones()
 void AudioSection::showMicSelection()
 {
     const QSignalBlocker blocker(m_micPicker);
-    m_micPicker->setCurrentIndex(m_micPicker->findData(m_recorder.selectedMicID()));
+    m_micPicker->setCurrentIndex(m_micPicker->findData(m_sources.selectedMicID()));
 }
 
 void AudioSection::showStored(const QString& key)

@@ -12,8 +12,7 @@ BoundSettings::BoundSettings(Settings& settings, QObject* parent)
 
 QVariant BoundSettings::value(const QString& key) const
 {
-    const QVariant stored = m_settings.value(key);
-    return stored.isValid() ? stored : SettingsTable::defaultValue(key);
+    return SettingsTable::valueIn(m_settings, key);
 }
 
 bool BoundSettings::boolValue(const QString& key) const

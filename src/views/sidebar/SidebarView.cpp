@@ -312,10 +312,6 @@ void SidebarView::askToMerge()
     QPushButton* merge = box->addButton(QStringLiteral("Merge Recordings"), QMessageBox::AcceptRole);
     box->setDefaultButton(merge);
     m_mergeConfirmation = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (m_mergeConfirmation == box)
-            m_mergeConfirmation = nullptr;
-    });
     connect(box, &QMessageBox::finished, this, [this, box, merge] {
         const bool confirmed = box->clickedButton() == merge;
         m_mergeConfirmation = nullptr;

@@ -4,6 +4,8 @@
 #include "views/logic/RecordingRowRules.h"
 #include "views/sidebar/RecordingList.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -13,7 +15,6 @@
 class InlineRenameField;
 class MergePanel;
 class QLabel;
-class QMessageBox;
 class QMenu;
 class QStackedWidget;
 class RecordingListModel;
@@ -146,7 +147,8 @@ private:
     RecordingListModel* m_model = nullptr;
     QWidget* m_mergeArea = nullptr;
     MergePanel* m_mergePanel = nullptr;
-    QMessageBox* m_mergeConfirmation = nullptr;
+    // Cleared by itself when the question goes, also while the view goes.
+    QPointer<QMessageBox> m_mergeConfirmation;
     QWidget* m_watchedWindow = nullptr;
 
     std::optional<QUuid> m_editingRecordingID;

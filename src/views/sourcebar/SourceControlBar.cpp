@@ -1,9 +1,9 @@
 #include "views/sourcebar/SourceControlBar.h"
 
-#include "audio/SystemAudioPermission.h"
 #include "engines/speech/WhisperEngine.h"
 #include "services/updates/UpdateManager.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/SourceSettings.h"
 #include "viewmodels/collaborators/DeviceService.h"
 #include "views/badges/UpdateStatusBadge.h"
 #include "views/badges/WhisperStatusBadge.h"
@@ -71,15 +71,16 @@ QHBoxLayout* rowOf(QWidget* group)
 
 } // namespace
 
-SourceControlBar::SourceControlBar(RecorderViewModel& recorder, QWidget* parent)
-    : SourceControlBar(recorder, Services{}, parent)
+SourceControlBar::SourceControlBar(SourceSettings& sources, const RecorderViewModel& recorder, QWidget* parent)
+    : SourceControlBar(sources, recorder, Services{}, parent)
 {
 }
 
-SourceControlBar::SourceControlBar(RecorderViewModel& recorder, Services services, QWidget* parent)
+SourceControlBar::SourceControlBar(SourceSettings& sources, const RecorderViewModel& recorder, Services services,
+                                   QWidget* parent)
     : QWidget(parent)
+    , m_sources(sources)
     , m_recorder(recorder)
-    , m_permissionAccess(services.permission ? *services.permission : SystemAudioPermission::shared())
 {
     setObjectName(QStringLiteral("sourceControlBar"));
     // The window decides the width; the bar fits itself into it.
@@ -189,31 +190,27 @@ void SourceControlBar::buildSystemGroup()
 
 void SourceControlBar::connectViewModel()
 {
-    connect(m_micToggle, &QCheckBox::clicked, this, [this](bool checked) { m_recorder.setIsMicEnabled(checked); });
+    connect(m_micToggle, &QCheckBox::clicked, this, [this](bool checked) { m_sources.setIsMicEnabled(checked); });
     connect(m_systemToggle, &QCheckBox::clicked, this,
-            [this](bool checked) { m_recorder.setIsSystemAudioEnabled(checked); });
+            [this](bool checked) { m_sources.setIsSystemAudioEnabled(checked); });
     connect(m_micPicker, &QComboBox::activated, this,
-            [this](int index) { m_recorder.setSelectedMicID(m_micPicker->itemData(index).toString()); });
-    connect(m_micGain, &GainControl::gainChosen, this, [this](float gain) { m_recorder.setMicVolume(gain); });
-    connect(m_systemGain, &GainControl::gainChosen, this, [this](float gain) { m_recorder.setSysVolume(gain); });
+            [this](int index) { m_sources.setSelectedMicID(m_micPicker->itemData(index).toString()); });
+    connect(m_micGain, &GainControl::gainChosen, this, [this](float gain) { m_sources.setMicVolume(gain); });
+    connect(m_systemGain, &GainControl::gainChosen, this, [this](float gain) { m_sources.setSysVolume(gain); });
     connect(m_echoGuard, &QAbstractButton::clicked, this,
-            [this] { m_recorder.setIsEchoGuardEnabled(!m_recorder.isEchoGuardEnabled()); });
-    connect(m_permission, &QPushButton::clicked, this, [this] {
-        m_permissionAccess.request();
-        m_recorder.setShowPermissionBanner(!m_permissionAccess.isGranted());
-    });
+            [this] { m_sources.setIsEchoGuardEnabled(!m_sources.isEchoGuardEnabled()); });
+    connect(m_permission, &QPushButton::clicked, this, [this] { m_sources.requestSystemAudioPermission(); });
 
-    for (auto signal : {&RecorderViewModel::isMicEnabledChanged, &RecorderViewModel::isSystemAudioEnabledChanged,
-                        &RecorderViewModel::micVolumeChanged, &RecorderViewModel::sysVolumeChanged,
-                        &RecorderViewModel::isEchoGuardEnabledChanged,
-                        &RecorderViewModel::showPermissionBannerChanged})
-        connect(&m_recorder, signal, this, &SourceControlBar::showSources);
+    for (auto signal : {&SourceSettings::isMicEnabledChanged, &SourceSettings::isSystemAudioEnabledChanged,
+                        &SourceSettings::micVolumeChanged, &SourceSettings::sysVolumeChanged,
+                        &SourceSettings::isEchoGuardEnabledChanged, &SourceSettings::showPermissionBannerChanged})
+        connect(&m_sources, signal, this, &SourceControlBar::showSources);
     connect(&m_recorder, &RecorderViewModel::micLevelChanged, this,
             [this] { m_micMeter->setLevel(m_recorder.micLevel()); });
     connect(&m_recorder, &RecorderViewModel::sysLevelChanged, this,
             [this] { m_systemMeter->setLevel(m_recorder.sysLevel()); });
-    connect(&m_recorder, &RecorderViewModel::deviceManagerChanged, this, &SourceControlBar::showMicrophones);
-    connect(&m_recorder, &RecorderViewModel::selectedMicIDChanged, this, &SourceControlBar::showMicSelection);
+    connect(&m_sources, &SourceSettings::deviceManagerChanged, this, &SourceControlBar::showMicrophones);
+    connect(&m_sources, &SourceSettings::selectedMicIDChanged, this, &SourceControlBar::showMicSelection);
 }
 
 QComboBox* SourceControlBar::micPicker() const
@@ -263,7 +260,7 @@ void SourceControlBar::fitToWidth()
     // then may the device picker narrow below the class's width for it,
     // rather than one control being drawn over the next.
     const Metrics m = metrics(widthClass());
-    const bool mixShown = m_recorder.isSystemAudioEnabled() && m.showsInternalMix;
+    const bool mixShown = m_sources.isSystemAudioEnabled() && m.showsInternalMix;
     const int mixWidth = mixShown ? m_internalMix->minimumSizeHint().width() + m.groupSpacing : 0;
     int percentagesWidth = 0;
     if (m.showsPercentage)
@@ -294,7 +291,7 @@ void SourceControlBar::fitToWidth()
 
 void SourceControlBar::showFittedParts(const Metrics& m)
 {
-    m_internalMix->setVisible(m_recorder.isSystemAudioEnabled() && m.showsInternalMix && !m_fitHidesInternalMix);
+    m_internalMix->setVisible(m_sources.isSystemAudioEnabled() && m.showsInternalMix && !m_fitHidesInternalMix);
     for (GainControl* gain : {m_micGain, m_systemGain})
         gain->setPercentageShown(m.showsPercentage && !m_fitHidesPercentages);
 }
@@ -331,32 +328,32 @@ void SourceControlBar::showToggle(QCheckBox* toggle, const SourceToggleLook& loo
 
 void SourceControlBar::showSources()
 {
-    const bool mic = m_recorder.isMicEnabled();
-    const bool system = m_recorder.isSystemAudioEnabled();
+    const bool mic = m_sources.isMicEnabled();
+    const bool system = m_sources.isSystemAudioEnabled();
     const Metrics m = metrics(widthClass());
 
     showToggle(m_micToggle, SourceBarRules::micToggle(mic), mic);
     m_micPicker->setVisible(mic);
     m_micGain->setVisible(mic);
     m_micMeter->setVisible(mic);
-    m_micGain->setGain(m_recorder.micVolume());
+    m_micGain->setGain(m_sources.micVolume());
     m_micMeter->setActive(mic);
     m_micMeter->setLevel(m_recorder.micLevel());
 
     showToggle(m_systemToggle, SourceBarRules::systemToggle(system), system);
     m_systemGain->setVisible(system);
     m_systemMeter->setVisible(system);
-    m_systemGain->setGain(m_recorder.sysVolume());
+    m_systemGain->setGain(m_sources.sysVolume());
     m_systemMeter->setActive(system);
     m_systemMeter->setLevel(m_recorder.sysLevel());
-    m_permission->setVisible(showsPermissionButton(m_recorder.showPermissionBanner(), system));
+    m_permission->setVisible(showsPermissionButton(m_sources.showPermissionBanner(), system));
     showFittedParts(m);
 
     m_echoGuard->setVisible(showsEchoGuard(mic, system));
-    m_echoGuard->setGuardOn(m_recorder.isEchoGuardEnabled());
+    m_echoGuard->setGuardOn(m_sources.isEchoGuardEnabled());
 
     const SourceBadge badge
-        = SourceBarRules::sourceBadge(mic, system, m_recorder.deviceManager().isSoundServerReachable());
+        = SourceBarRules::sourceBadge(mic, system, m_sources.deviceManager().isSoundServerReachable());
     m_sourceBadge->setBadge(badge.text, badge.color);
 }
 
@@ -364,7 +361,7 @@ void SourceControlBar::showMicrophones()
 {
     const QSignalBlocker blocker(m_micPicker);
     m_micPicker->clear();
-    const DeviceService& devices = m_recorder.deviceManager();
+    const DeviceService& devices = m_sources.deviceManager();
     for (const PickerRow& row : micPickerRows(devices.availableMics(), devices.isSoundServerReachable()))
         m_micPicker->addItem(row.name, row.id);
     showMicSelection();
@@ -375,9 +372,9 @@ void SourceControlBar::showMicrophones()
 void SourceControlBar::showMicSelection()
 {
     const QSignalBlocker blocker(m_micPicker);
-    int index = m_micPicker->findData(m_recorder.selectedMicID());
+    int index = m_micPicker->findData(m_sources.selectedMicID());
     // Without a server its one row says so, whatever was chosen before.
-    if (index < 0 && !m_recorder.deviceManager().isSoundServerReachable())
+    if (index < 0 && !m_sources.deviceManager().isSoundServerReachable())
         index = 0;
     m_micPicker->setCurrentIndex(index);
 }

@@ -17,7 +17,7 @@ class QPushButton;
 class RecorderViewModel;
 class RoundedPanel;
 class SourceBadgeView;
-class SystemAudioPermission;
+class SourceSettings;
 class UpdateManager;
 class UpdateStatusBadge;
 class WhisperEngine;
@@ -26,8 +26,9 @@ class WhisperStatusBadge;
 // The bar across the top of the main window: the microphone and the system
 // audio, each with its switch, gain and level meter (and the microphone's
 // device), Echo Guard while both are on, the updater's and the speech
-// model's badges and the source badge. Every control reads and writes the view model; nothing is disabled
-// while a recording runs.
+// model's badges and the source badge. Every control reads and writes the
+// source settings, the meters follow the recording; nothing is disabled while
+// a recording runs.
 //
 // The bar lays out in three width classes by its own measured width, and
 // never asks the window for more width than the window gives it.
@@ -36,13 +37,13 @@ class SourceControlBar : public QWidget {
 public:
     // What the bar shows beside the view model; the app's own where left empty.
     struct Services {
-        SystemAudioPermission* permission = nullptr;
         WhisperEngine* whisper = nullptr;
         UpdateManager* updater = nullptr;
     };
 
-    explicit SourceControlBar(RecorderViewModel& recorder, QWidget* parent = nullptr);
-    SourceControlBar(RecorderViewModel& recorder, Services services, QWidget* parent = nullptr);
+    SourceControlBar(SourceSettings& sources, const RecorderViewModel& recorder, QWidget* parent = nullptr);
+    SourceControlBar(SourceSettings& sources, const RecorderViewModel& recorder, Services services,
+                     QWidget* parent = nullptr);
 
     // The last measured width; 1200 until the bar has been laid out.
     double barWidth() const { return m_barWidth; }
@@ -84,8 +85,8 @@ private:
     void showMicSelection();
     void showToggle(QCheckBox* toggle, const SourceBarRules::SourceToggleLook& look, bool checked);
 
-    RecorderViewModel& m_recorder;
-    SystemAudioPermission& m_permissionAccess;
+    SourceSettings& m_sources;
+    const RecorderViewModel& m_recorder;
     double m_barWidth = SourceBarRules::initialBarWidth;
     bool m_measured = false;
     // Parts of the width class left out because the bar is short of room.

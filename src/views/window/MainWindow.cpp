@@ -67,7 +67,7 @@ MainWindow::MainWindow(RecordingViewModel& vm, QWidget* parent)
     m_sourceBarSlot->setObjectName(QStringLiteral("sourceControlBarSlot"));
     m_sourceBarSlot->setLayout(new QVBoxLayout);
     m_sourceBarSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    m_sourceBar = new SourceControlBar(vm.recorder(), m_sourceBarSlot);
+    m_sourceBar = new SourceControlBar(vm.sources(), vm.recorder(), m_sourceBarSlot);
     m_sourceBarSlot->layout()->addWidget(m_sourceBar);
     // The menu button sits at the right end of the top row, where desktop
     // apps without a menu bar keep theirs.
