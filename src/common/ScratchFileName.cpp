@@ -37,10 +37,12 @@ struct OwnNames {
     QSet<QString> names;
 };
 
+// Never destroyed: the library's writer thread may still finish a save
+// while the process's statics are torn down at exit.
 OwnNames& ownNames()
 {
-    static OwnNames own;
-    return own;
+    static OwnNames* const own = new OwnNames;
+    return *own;
 }
 
 } // namespace
