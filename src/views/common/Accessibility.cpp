@@ -22,14 +22,18 @@ constexpr char makerProperty[] = "nimbrelAccessibleMaker";
 constexpr char valueProperty[] = "nimbrelAccessibleValue";
 
 // Holds how a widget's interface is built; a child of the widget, so it
-// goes with it.
+// goes with it. The widget's type is kept too: while the widget is being
+// destroyed it is asked for its interface again (hiding announces itself),
+// and by then it is a plain QWidget that the maker must not cast.
 class InterfaceMaker : public QObject {
 public:
     InterfaceMaker(QWidget* widget, std::function<QAccessibleInterface*(QWidget*)> maker)
         : QObject(widget)
+        , type(widget->metaObject())
         , make(std::move(maker))
     {
     }
+    const QMetaObject* const type;
     const std::function<QAccessibleInterface*(QWidget*)> make;
 };
 
@@ -81,7 +85,7 @@ QAccessibleInterface* interfaceFor(const QString&, QObject* object)
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (auto* maker = dynamic_cast<InterfaceMaker*>(object->property(makerProperty).value<QObject*>())) {
-        if (maker->parent() == object)
+        if (maker->parent() == object && object->metaObject()->inherits(maker->type))
             return maker->make(widget);
     }
     const QVariant role = object->property(roleProperty);
