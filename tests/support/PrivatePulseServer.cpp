@@ -93,8 +93,13 @@ bool PrivatePulseServer::startPipeWire()
     // has exactly the devices its lines make.
     if (!pactl({QStringLiteral("unload-module"), QStringLiteral("module-always-sink")}))
         return false;
+    // The session manager adds a loaded device to the graph a moment later,
+    // later still while it starts the desktop's other services: a line that
+    // names a new device is tried until the device is there. A line that
+    // failed changed nothing, so trying it again is safe.
     for (const QString& line : m_configLines) {
-        if (!pactl(line.split(QLatin1Char(' '), Qt::SkipEmptyParts)))
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!TestEnvironment::waitUntil([&] { return pactl(words); }, 5000))
             return false;
     }
     return true;
