@@ -94,7 +94,11 @@ bool PrivatePulseServer::startPipeWire()
     if (!pactl({QStringLiteral("unload-module"), QStringLiteral("module-always-sink")}))
         return false;
     for (const QString& line : m_configLines) {
-        if (!pactl(line.split(QLatin1Char(' '), Qt::SkipEmptyParts)))
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A device just loaded reaches the server's list a moment later (later
+        // still while the session manager starts GVfs on its bus).
+        const bool namesNewDevice = words.value(0).startsWith(QLatin1String("set-default-"));
+        if (!(namesNewDevice ? TestEnvironment::waitUntil([&] { return pactl(words); }, 5000) : pactl(words)))
             return false;
     }
     return true;
