@@ -1,5 +1,6 @@
 #include "models/TrashCan.h"
 
+#include "common/ConsoleLine.h"
 #include "common/FileUtils.h"
 #include "platform/xdg/DesktopTrash.h"
 
@@ -10,9 +11,11 @@ namespace {
 
 TrashCan::Outcome intoFolder(const QString& path, const QString& folder, const QString& noTrash)
 {
-    const auto stayed = [&noTrash, &folder](const QString& why) {
-        return TrashCan::Outcome{TrashCan::Where::stayed,
-                                 QStringLiteral("%1, and it could not be moved to %2: %3").arg(noTrash, folder, why)};
+    const auto stayed = [&](const QString& why) {
+        ConsoleLine::print(QStringLiteral("[TrashCan] %1 stays where it is: %2").arg(path, noTrash));
+        return TrashCan::Outcome{
+            TrashCan::Where::stayed,
+            QStringLiteral("no trash can take it, and it could not be moved to %1: %2").arg(folder, why)};
     };
     if (!QDir().mkpath(folder))
         return stayed(QStringLiteral("the folder cannot be made"));

@@ -1,7 +1,21 @@
 #include "viewmodels/DeletionMessage.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+namespace {
+
+// Paths in the home folder as "~/...": the line fits the window.
+QString shortened(QString message)
+{
+    const QString home = QDir::homePath();
+    if (home.size() > 1)
+        message.replace(home + QLatin1Char('/'), QStringLiteral("~/"));
+    return message;
+}
+
+} // namespace
 
 namespace DeletionMessage {
 
@@ -10,7 +24,7 @@ QString text(const QString& title, const RecordingsStorage::Deletion& deletion)
     if (deletion.files.isEmpty())
         return {};
     if (!deletion.removed)
-        return QStringLiteral("Could not delete \"%1\": %2").arg(title, deletion.files.first().detail);
+        return shortened(QStringLiteral("Could not delete \"%1\": %2").arg(title, deletion.files.first().detail));
     QStringList said;
     for (const TrashCan::Outcome& file : deletion.files) {
         QString line;
@@ -31,7 +45,7 @@ QString text(const QString& title, const RecordingsStorage::Deletion& deletion)
     }
     QString message = said.join(QStringLiteral("; "));
     message[0] = message.at(0).toUpper();
-    return message;
+    return shortened(message);
 }
 
 } // namespace DeletionMessage
