@@ -53,9 +53,21 @@ QString moveWithoutReplacing(const QString& from, const QString& to)
 
 QString replaceAtomically(const QString& from, const QString& to)
 {
+    // A file the user made private stays private; where the file system has
+    // no permissions to set, the new file keeps its own.
+    if (const int mode = permissionsOf(to); mode >= 0)
+        ::chmod(QFile::encodeName(from).constData(), mode_t(mode));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     return errnoText(errno);
+}
+
+int permissionsOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
 }
 
 bool destinationExists(const QString& reason)

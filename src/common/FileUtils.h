@@ -9,9 +9,14 @@ namespace FileUtils {
 QString moveWithoutReplacing(const QString& from, const QString& to);
 
 // Puts `from` in the place of `to` with one rename: `to` is never missing or
-// partial, and on failure both files stay as they were. Returns an empty
-// string on success, else the reason.
+// partial, and on failure both files stay as they were. The new file keeps
+// the permissions of the one it replaces. Returns an empty string on
+// success, else the reason.
 QString replaceAtomically(const QString& from, const QString& to);
+
+// The permission bits (rwx for owner, group, others) of the file at `path`,
+// a link followed; -1 when there is none.
+int permissionsOf(const QString& path);
 
 // True when the last failed move failed only because the destination exists.
 bool destinationExists(const QString& reason);

@@ -137,8 +137,9 @@ QString IndexFile::writeAside(const QString& path, const QByteArray& data, const
     const QString folder = QFileInfo(path).absolutePath();
     // Whole or not at all: a kill leaves a scratch file, never a short copy
     // under a name that says it holds the text.
+    // The copy holds the index's text: no more readable than the index.
     ScratchFile file(folder, ScratchFileName::Kind::sideCopy);
-    if (!file.open() || !file.write(data.constData(), size_t(data.size())) || !file.finish())
+    if (!file.open(path) || !file.write(data.constData(), size_t(data.size())) || !file.finish())
         return {};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = FileUtils::freeFileName(folder, stem, QString());

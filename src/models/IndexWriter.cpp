@@ -139,7 +139,7 @@ QString IndexWriter::write(const QString& path, const QList<RecordingItem>& reco
         return QStringLiteral("%1 links to %2, outside the library folder").arg(QFileInfo(path).fileName(), outside);
 
     ScratchFile file(folder, ScratchFileName::Kind::index);
-    if (!file.open())
+    if (!file.open(path))
         return file.error();
     bool sanitised = false;
     const bool encoded = IndexCodec::encode(

@@ -6,6 +6,7 @@
 #include "models/FileReadCheck.h"
 #include "models/OrphanName.h"
 #include "models/UuidText.h"
+#include "models/RecordingsFolder.h"
 #include "models/RecordingsStorage.h"
 #include "models/TrashCan.h"
 #include "models/WaveformReducer.h"
@@ -178,12 +179,12 @@ void LibraryRepair::keepUnlisted(const QString& name, const QString& why)
 
 QString LibraryRepair::removedFolder() const
 {
-    return QFileInfo(m_folder).dir().filePath(QStringLiteral("Removed"));
+    return RecordingsFolder::removedFolder(m_folder);
 }
 
 void LibraryRepair::setAsideFile(const QString& name)
 {
-    switch (TrashCan::setAside(pathOf(name), removedFolder())) {
+    switch (TrashCan::setAside(pathOf(name), removedFolder()).where) {
     case TrashCan::Where::trash:
         ++m_setAside.trash;
         break;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,11 @@ bool missesEveryRecording(const QString& folder, const QList<RecordingItem>& ind
             return false;
     }
     return true;
+}
+
+QString removedFolder(const QString& folder)
+{
+    return QFileInfo(folder).dir().filePath(QStringLiteral("Removed"));
 }
 
 } // namespace RecordingsFolder

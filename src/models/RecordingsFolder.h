@@ -18,4 +18,8 @@ QString problem(const QString& folder);
 // point of a disk that is not there.
 bool missesEveryRecording(const QString& folder, const QList<RecordingItem>& indexed);
 
+// "Removed" beside the recordings folder: where the audio goes that the
+// library lets go of and no trash can take.
+QString removedFolder(const QString& folder);
+
 } // namespace RecordingsFolder

@@ -243,30 +243,39 @@ bool RecordingsStorage::waitForSaves(std::chrono::milliseconds limit)
     return m_writer->waitUntilWritten(limit);
 }
 
-bool RecordingsStorage::deleteItem(const RecordingItem& item, QList<RecordingItem>& recordings)
+RecordingsStorage::Deletion RecordingsStorage::deleteItem(const RecordingItem& item, QList<RecordingItem>& recordings)
 {
-    bool trashed = discardFile(fileURL(item));
+    Deletion deletion;
+    if (const auto audio = setAside(fileURL(item))) {
+        deletion.files.append(*audio);
+        // The recording stays whole, entry and all, rather than lose its text.
+        if (audio->where == TrashCan::Where::stayed)
+            return deletion;
+    }
     if (item.enhancedFileName)
-        trashed = discardFile(QDir(m_storageDirectory).filePath(*item.enhancedFileName)) || trashed;
+        if (const auto copy = setAside(QDir(m_storageDirectory).filePath(*item.enhancedFileName)))
+            deletion.files.append(*copy);
     recordings.removeIf([&](const RecordingItem& other) {
         return other.id == item.id || other.fileName == item.fileName;
     });
     save(recordings);
-    return trashed;
+    deletion.removed = true;
+    return deletion;
 }
 
-bool RecordingsStorage::discardFile(const QString& path)
+QString RecordingsStorage::removedFolder() const
+{
+    return RecordingsFolder::removedFolder(m_storageDirectory);
+}
+
+std::optional<TrashCan::Outcome> RecordingsStorage::setAside(const QString& path) const
 {
     // A name that resolves to a folder (an empty one is the recordings folder
     // itself) is never a recording's file: the trash would take it whole.
-    if (QFileInfo(path).isDir())
-        return false;
-    if (TrashCan::moveToTrash(path))
-        return true;
-    // No trash on this machine (or none for this file system): gone, as
-    // before there was a trash.
-    QFile::remove(path);
-    return false;
+    const QFileInfo file(path);
+    if (file.isDir() || (!file.exists() && !file.isSymLink()))
+        return std::nullopt;
+    return TrashCan::setAside(path, removedFolder());
 }
 
 QString RecordingsStorage::exportToDownloads(const RecordingItem& item, bool preferEnhanced)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/RecordingItem.h"
+#include "models/TrashCan.h"
 
 #include <QList>
 #include <QObject>
@@ -97,10 +98,20 @@ public:
     // Waits until every save handed in is on disk (or failed); false when
     // `limit` passed first.
     bool waitForSaves(std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // Moves the item's audio files to the user's trash (deletes them where
-    // there is none), removes every entry sharing its id or file name, then
-    // saves. True when a file went to the trash.
-    bool deleteItem(const RecordingItem& item, QList<RecordingItem>& recordings);
+    struct Deletion {
+        // Where each of the item's files went, its audio first; a file that
+        // was gone already is not listed.
+        QList<TrashCan::Outcome> files;
+        // False when its audio could go nowhere: the entries, the index and
+        // the enhanced copy stay as they were.
+        bool removed = false;
+    };
+    // Moves the item's audio files to the user's trash, or into
+    // `removedFolder()` where no trash can take them, removes every entry
+    // sharing its id or file name, then saves. Nothing is deleted for good.
+    Deletion deleteItem(const RecordingItem& item, QList<RecordingItem>& recordings);
+    // "Removed" beside the index.
+    QString removedFolder() const;
     // Copies the audio (or its enhanced copy) to Downloads under a free name,
     // reveals it in the file manager and returns its path. Throws `Error`.
     QString exportToDownloads(const RecordingItem& item, bool preferEnhanced);
@@ -120,8 +131,8 @@ Q_SIGNALS:
 
 private:
     bool isOwnCapture(const QString& name) const;
-    // To the trash when possible (true), else deleted.
-    static bool discardFile(const QString& path);
+    // Where the file went; nothing when there was none to move.
+    std::optional<TrashCan::Outcome> setAside(const QString& path) const;
 
     QString m_appFolder;
     QString m_storageDirectory;

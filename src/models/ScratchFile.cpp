@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ScratchFile::ScratchFile(const QString& folder, ScratchFileName::Kind kind)
@@ -31,13 +32,17 @@ void ScratchFile::fail(int error)
     m_error = QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool ScratchFile::open()
+bool ScratchFile::open(const QString& modeOf)
 {
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int mode = modeOf.isEmpty() ? -1 : FileUtils::permissionsOf(modeOf);
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  mode < 0 ? 0666 : 0600);
     if (m_fd < 0) {
         fail(errno);
         return false;
     }
+    if (mode >= 0)
+        ::fchmod(m_fd, mode_t(mode));
     return true;
 }
 
@@ -75,8 +80,8 @@ bool ScratchFile::finish()
 bool ScratchFile::moveTo(const QString& path, bool replace)
 {
     if (replace) {
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(path).constData()) != 0) {
-            fail(errno);
+        if (const QString reason = FileUtils::replaceAtomically(m_path, path); !reason.isEmpty()) {
+            m_error = reason;
             return false;
         }
     } else if (const QString reason = FileUtils::moveWithoutReplacing(m_path, path); !reason.isEmpty()) {

@@ -18,16 +18,19 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    // Creates the file; false with `error` set when it cannot.
-    bool open();
+    // Creates the file; false with `error` set when it cannot. With `modeOf`
+    // naming a file, the new one has that file's permissions from the start
+    // (a private index never has a readable copy beside it).
+    bool open(const QString& modeOf = {});
     bool write(const char* data, size_t size);
     // Syncs and closes the file; false with `error` set when the data may not
     // be on disk.
     bool finish();
 
     // Renames the finished file to `path`. A name already there is replaced
-    // (a link itself, never the file it leads to); with `replace` false it
-    // fails instead with `error` saying the destination exists.
+    // (a link itself, never the file it leads to), and its permissions are
+    // kept; with `replace` false it fails instead with `error` saying the
+    // destination exists.
     bool moveTo(const QString& path, bool replace);
 
     const QString& error() const { return m_error; }

@@ -1,51 +1,52 @@
 #include "models/TrashCan.h"
 
+#include "common/ConsoleLine.h"
 #include "common/FileUtils.h"
+#include "platform/xdg/DesktopTrash.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
-// Qt's moveToTrash, where it cannot make the home trash, moves the file into
-// "files" of the current folder and reports success; so it is asked only once
-// the home trash is a folder (made here as Qt would make it).
-bool homeTrashIsFolder()
+TrashCan::Outcome intoFolder(const QString& path, const QString& folder, const QString& noTrash)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return false;
-    const QString trash = QDir(data).filePath(QStringLiteral("Trash"));
-    if (!QFileInfo(trash).isDir())
-        QDir().mkdir(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
-}
-
-} // namespace
-
-bool TrashCan::moveToTrash(const QString& path)
-{
-    return homeTrashIsFolder() && QFile::moveToTrash(path);
-}
-
-TrashCan::Where TrashCan::setAside(const QString& path, const QString& folder)
-{
-    if (moveToTrash(path))
-        return Where::trash;
-    QDir().mkpath(folder);
+    const auto stayed = [&](const QString& why) {
+        ConsoleLine::print(QStringLiteral("[TrashCan] %1 stays where it is: %2").arg(path, noTrash));
+        return TrashCan::Outcome{
+            TrashCan::Where::stayed,
+            QStringLiteral("no trash can take it, and it could not be moved to %1: %2").arg(folder, why)};
+    };
+    if (!QDir().mkpath(folder))
+        return stayed(QStringLiteral("the folder cannot be made"));
     const QFileInfo file(path);
     const QString stem = file.completeBaseName();
     const QString extension = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
     // A name taken between the look and the move is never replaced.
+    QString reason;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = FileUtils::freeFileName(folder, stem, extension);
-        const QString reason = FileUtils::moveWithoutReplacing(path, QDir(folder).filePath(name));
+        const QString destination = QDir(folder).filePath(FileUtils::freeFileName(folder, stem, extension));
+        reason = FileUtils::moveWithoutReplacing(path, destination);
         if (reason.isEmpty())
-            return Where::folder;
+            return {TrashCan::Where::folder, destination};
         if (!FileUtils::destinationExists(reason))
             break;
     }
-    return Where::stayed;
+    return stayed(reason);
+}
+
+} // namespace
+
+TrashCan::Outcome TrashCan::setAside(const QString& path, const QString& folder)
+{
+    const DesktopTrash::Result trashed = DesktopTrash::moveToTrash(path);
+    switch (trashed.outcome) {
+    case DesktopTrash::Outcome::trashed:
+        return {Where::trash, {}};
+    case DesktopTrash::Outcome::noTrash:
+        return intoFolder(path, folder, trashed.reason);
+    case DesktopTrash::Outcome::failed:
+        break;
+    }
+    return {Where::stayed, trashed.reason};
 }

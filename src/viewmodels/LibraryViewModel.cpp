@@ -3,6 +3,7 @@
 #include "common/ConsoleLine.h"
 #include "common/Error.h"
 #include "common/SerialQueue.h"
+#include "viewmodels/DeletionMessage.h"
 #include "viewmodels/FutureOutcome.h"
 #include "viewmodels/LibraryLoader.h"
 #include "viewmodels/PublishedValue.h"
@@ -307,21 +308,27 @@ void LibraryViewModel::deleteRecording(const RecordingItem& item)
     if (!m_isLibraryLoaded)
         return;
     Q_EMIT recordingDeleting(item.id);
-    if (m_selectedRecording && m_selectedRecording->id == item.id) {
+    const bool wasSelected = m_selectedRecording && m_selectedRecording->id == item.id;
+    if (wasSelected) {
         m_player.stop();
         setSelectedRecording(std::nullopt);
     }
     // The library's copy names the files as they are now (a view may hold an
     // older copy without the enhanced file).
     const RecordingItem current = this->item(item.id).value_or(item);
-    const bool trashed = m_storage.deleteItem(current, m_recordings);
-    m_unsavedChanges.insert(m_storage.latestSave(), QStringLiteral("the removal of \"%1\"").arg(current.title));
-    Q_EMIT recordingsChanged();
-    Q_EMIT filteredRecordingsChanged();
+    const RecordingsStorage::Deletion deletion = m_storage.deleteItem(current, m_recordings);
+    if (deletion.removed) {
+        m_unsavedChanges.insert(m_storage.latestSave(), QStringLiteral("the removal of \"%1\"").arg(current.title));
+        Q_EMIT recordingsChanged();
+        Q_EMIT filteredRecordingsChanged();
+    } else if (wasSelected && this->item(item.id)) {
+        // Still in the library: it stays the one shown.
+        selectRecording(current);
+    }
     if (!m_selectedRecording && !m_recordings.isEmpty())
         selectRecording(m_recordings.first());
-    if (trashed)
-        m_status.show(QStringLiteral("Moved to Trash"));
+    if (const QString message = DeletionMessage::text(current.title, deletion); !message.isEmpty())
+        m_status.show(message);
 }
 
 void LibraryViewModel::renameRecording(const RecordingItem& item, const QString& newTitle)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using TestFiles::readFile;
@@ -26,6 +28,24 @@ TEST(FileUtils, MoveNeverReplacesAnExistingFile)
     EXPECT_TRUE(FileUtils::moveWithoutReplacing(from, free).isEmpty());
     EXPECT_EQ(readFile(free), "new audio");
     EXPECT_FALSE(QFile::exists(from));
+}
+
+TEST(FileUtils, AReplacedFileKeepsItsPermissions)
+{
+    for (const int mode : {0600, 0640, 0444, 0664}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral(".trim_temp.mp3"));
+        const QString to = dir.filePath(QStringLiteral("Call_1700000000.mp3"));
+        writeFile(from, "trimmed");
+        writeFile(to, "whole");
+        ASSERT_EQ(::chmod(QFile::encodeName(from).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(to).constData(), mode_t(mode)), 0);
+
+        EXPECT_EQ(FileUtils::replaceAtomically(from, to), QString());
+        EXPECT_EQ(readFile(to), "trimmed");
+        EXPECT_EQ(FileUtils::permissionsOf(to), mode);
+    }
 }
 
 TEST(FileUtils, FreeFileNameCountsUpFromOne)

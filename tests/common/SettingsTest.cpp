@@ -1,8 +1,11 @@
+#include "common/FileUtils.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "common/SettingsTable.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,18 @@ TEST(Settings, DefaultsApplyUntilAValueIsStored)
     reopened.remove(QStringLiteral("nimbrel_autoTranscribe"));
     EXPECT_TRUE(reopened.boolValue(QStringLiteral("nimbrel_autoTranscribe")));
     EXPECT_FALSE(reopened.isStored(QStringLiteral("nimbrel_autoTranscribe")));
+}
+
+TEST(Settings, AFileTheUserMadePrivateStaysPrivate)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    Settings(file).setValue(QStringLiteral("nimbrel_micVolume"), 1.2);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    // Written anew beside it and renamed over it.
+    Settings(file).setValue(QStringLiteral("nimbrel_micVolume"), 0.8);
+    EXPECT_DOUBLE_EQ(Settings(file).doubleValue(QStringLiteral("nimbrel_micVolume")), 0.8);
+    EXPECT_EQ(FileUtils::permissionsOf(file), 0600);
 }
 
 TEST(SettingsTable, LaunchRegistersAllButTheWindowOnlyKeys)

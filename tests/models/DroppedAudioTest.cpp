@@ -24,31 +24,6 @@ using TestFiles::writeFile;
 
 namespace {
 
-// While it lives, a regular file stands where the home trash would be: no
-// trash can be made.
-class NoTrash {
-public:
-    NoTrash()
-        : m_trash(UserTrash::folder())
-        , m_away(m_trash + QStringLiteral(".away"))
-    {
-        QDir().mkpath(QFileInfo(m_trash).path());
-        m_moved = QDir().rename(m_trash, m_away);
-        writeFile(m_trash, "not a folder");
-    }
-    ~NoTrash()
-    {
-        QFile::remove(m_trash);
-        if (m_moved)
-            QDir().rename(m_away, m_trash);
-    }
-
-private:
-    QString m_trash;
-    QString m_away;
-    bool m_moved = false;
-};
-
 RecordingItem entry(const QString& title, const QString& fileName, double duration)
 {
     RecordingItem item;
@@ -117,9 +92,9 @@ TEST(DroppedAudio, GoesToTheTrashOrBesideTheIndexNeverAway)
                 dropped.insert(name, readFile(library.filePath(name)));
         ASSERT_EQ(dropped.size(), 6);
 
-        std::unique_ptr<NoTrash> noTrash;
+        std::unique_ptr<UserTrash::Blocked> noTrash;
         if (!trashUsable)
-            noTrash = std::make_unique<NoTrash>();
+            noTrash = std::make_unique<UserTrash::Blocked>();
         const RecordingsStorage::Loaded loaded = storage.loadLibrary();
         ASSERT_TRUE(storage.waitForSaves());
         noTrash.reset();

@@ -3,6 +3,7 @@
 // byte, in the side copy beside the index, and the audio files are untouched.
 #include "Mp3Fixture.h"
 
+#include "common/FileUtils.h"
 #include "common/ScratchFileName.h"
 #include "models/IndexCodec.h"
 #include "models/IndexFile.h"
@@ -249,6 +250,8 @@ TEST_F(KeptText, RecordsMendedAsTheyLoadKeepTheirOriginalBesideTheIndex)
     const QByteArray original = head + R"("title":)" + longTitle + R"(,"waveformSamples":[0.5,NaN,0.7],)"
         + R"("transcript":"caf)" + QByteArray("\xe9") + R"(","transcriptSegments":[7],"summary":"# Kept"})";
     writeFile(m_storage->metadataFile(), "[" + original + "]");
+    // A private index: the one that replaces it and the copy beside it are no less so.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_storage->metadataFile()).constData(), 0600), 0);
 
     const RecordingsStorage::Loaded loaded = load();
     ASSERT_EQ(loaded.recordings.size(), 1);
@@ -264,6 +267,8 @@ TEST_F(KeptText, RecordsMendedAsTheyLoadKeepTheirOriginalBesideTheIndex)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(appFolder().filePath(copies.first())), "[" + original + "]");
     EXPECT_EQ(messagesNaming(loaded.messages, copies.first()), 1);
+    EXPECT_EQ(FileUtils::permissionsOf(appFolder().filePath(copies.first())), 0600);
+    EXPECT_EQ(FileUtils::permissionsOf(m_storage->metadataFile()), 0600);
     // The index holds the mended record now; the next start changes nothing.
     EXPECT_EQ(RecordingsStorage::decodeIndex(readFile(m_storage->metadataFile())), loaded.recordings);
     const RecordingsStorage::Loaded again = load();

@@ -185,7 +185,11 @@ TEST_F(RecordingsStorageTest, DeleteTrashesFilesAndRemovesEntriesEvenWhenAudioIs
     writeFile(library(b.fileName), "b");
 
     QList<RecordingItem> list{a, b, sameFile};
-    EXPECT_TRUE(storage.deleteItem(a, list));
+    const RecordingsStorage::Deletion deletion = storage.deleteItem(a, list);
+    EXPECT_TRUE(deletion.removed);
+    ASSERT_EQ(deletion.files.size(), 2);
+    EXPECT_EQ(deletion.files.at(0).where, TrashCan::Where::trash);
+    EXPECT_EQ(deletion.files.at(1).where, TrashCan::Where::trash);
     ASSERT_TRUE(storage.waitForSaves());
     EXPECT_EQ(list, QList<RecordingItem>{b});
     EXPECT_FALSE(QFile::exists(library(a.fileName)));
@@ -195,42 +199,74 @@ TEST_F(RecordingsStorageTest, DeleteTrashesFilesAndRemovesEntriesEvenWhenAudioIs
     EXPECT_TRUE(QFile::exists(library(b.fileName)));
     EXPECT_EQ(*RecordingsStorage::decodeIndex(readFile(storage.metadataFile())), list);
 
-    // Its audio already gone: nothing to trash, still removed from the list and saved.
+    // Its audio already gone: nothing to move, still removed from the list and saved.
     QFile::remove(library(b.fileName));
-    EXPECT_FALSE(storage.deleteItem(b, list));
+    const RecordingsStorage::Deletion nothingToMove = storage.deleteItem(b, list);
+    EXPECT_TRUE(nothingToMove.removed);
+    EXPECT_TRUE(nothingToMove.files.isEmpty());
     ASSERT_TRUE(storage.waitForSaves());
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(readFile(storage.metadataFile()), "[]");
 }
 
-TEST_F(RecordingsStorageTest, WithoutATrashDeleteRemovesTheFiles)
+TEST_F(RecordingsStorageTest, WithoutATrashDeleteMovesTheFilesBesideTheIndex)
 {
-    // A data folder where the trash cannot be made: "Trash" is a file. Qt
-    // then takes the current folder for a trash, which must stay empty.
-    QTemporaryDir data;
-    QTemporaryDir current;
-    writeFile(QDir(data.path()).filePath(QStringLiteral("Trash")), "not a folder");
-    const QByteArray ownData = qgetenv("XDG_DATA_HOME");
-    const QString ownCurrent = QDir::currentPath();
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    QDir::setCurrent(current.path());
     RecordingItem a = makeItem(QStringLiteral("A"), QStringLiteral("A_2.mp3"));
     a.enhancedFileName = QStringLiteral("A_2_enhanced.mp3");
     writeFile(library(a.fileName), "a");
     writeFile(library(*a.enhancedFileName), "enhanced");
+    // An earlier file of the same name in "Removed" is kept too.
+    writeFile(QDir(storage.removedFolder()).filePath(a.fileName), "earlier");
     QList<RecordingItem> list{a};
-    const bool trashed = storage.deleteItem(a, list);
-    QDir::setCurrent(ownCurrent);
-    qputenv("XDG_DATA_HOME", ownData);
+    RecordingsStorage::Deletion deletion;
+    {
+        const UserTrash::Blocked noTrash;
+        deletion = storage.deleteItem(a, list);
+    }
 
-    EXPECT_FALSE(trashed);
-    EXPECT_TRUE(QDir(current.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(deletion.removed);
+    const QDir removed(storage.removedFolder());
+    EXPECT_EQ(removed.path(), QFileInfo(storage.metadataFile()).dir().filePath(QStringLiteral("Removed")));
+    ASSERT_EQ(deletion.files.size(), 2);
+    EXPECT_EQ(deletion.files.at(0).where, TrashCan::Where::folder);
+    EXPECT_EQ(deletion.files.at(0).detail, removed.filePath(QStringLiteral("A_2 (1).mp3")));
+    EXPECT_EQ(readFile(removed.filePath(QStringLiteral("A_2 (1).mp3"))), "a");
+    EXPECT_EQ(readFile(removed.filePath(a.fileName)), "earlier");
+    EXPECT_EQ(readFile(removed.filePath(*a.enhancedFileName)), "enhanced");
     EXPECT_FALSE(QFile::exists(library(a.fileName)));
-    EXPECT_FALSE(QFile::exists(library(*a.enhancedFileName)));
     EXPECT_TRUE(UserTrash::trashedCopyOf(library(a.fileName)).isEmpty());
     EXPECT_TRUE(list.isEmpty());
     ASSERT_TRUE(storage.waitForSaves());
     EXPECT_EQ(readFile(storage.metadataFile()), "[]");
+}
+
+TEST_F(RecordingsStorageTest, AudioThatCanGoNowhereKeepsItsRecording)
+{
+    RecordingItem a = makeItem(QStringLiteral("A"), QStringLiteral("A_3.mp3"));
+    a.enhancedFileName = QStringLiteral("A_3_enhanced.mp3");
+    writeFile(library(a.fileName), "a");
+    writeFile(library(*a.enhancedFileName), "enhanced");
+    storage.save({a});
+    ASSERT_TRUE(storage.waitForSaves());
+    const QByteArray index = readFile(storage.metadataFile());
+    // No trash, and a file where "Removed" would be made.
+    writeFile(storage.removedFolder(), "in the way");
+    QList<RecordingItem> list{a};
+    RecordingsStorage::Deletion deletion;
+    {
+        const UserTrash::Blocked noTrash;
+        deletion = storage.deleteItem(a, list);
+    }
+
+    EXPECT_FALSE(deletion.removed);
+    ASSERT_EQ(deletion.files.size(), 1);
+    EXPECT_EQ(deletion.files.first().where, TrashCan::Where::stayed);
+    EXPECT_TRUE(deletion.files.first().detail.contains(storage.removedFolder())) << deletion.files.first().detail.toStdString();
+    EXPECT_EQ(list, QList<RecordingItem>{a});
+    EXPECT_EQ(readFile(library(a.fileName)), "a");
+    EXPECT_EQ(readFile(library(*a.enhancedFileName)), "enhanced");
+    ASSERT_TRUE(storage.waitForSaves());
+    EXPECT_EQ(readFile(storage.metadataFile()), index);
 }
 
 TEST_F(RecordingsStorageTest, DeleteNeverTrashesTheRecordingsFolder)
@@ -242,8 +278,8 @@ TEST_F(RecordingsStorageTest, DeleteNeverTrashesTheRecordingsFolder)
     writeFile(library(emptyCopyName.fileName), "c");
     QList<RecordingItem> list{noFile, emptyCopyName};
 
-    EXPECT_FALSE(storage.deleteItem(noFile, list));
-    EXPECT_TRUE(storage.deleteItem(emptyCopyName, list));
+    EXPECT_TRUE(storage.deleteItem(noFile, list).files.isEmpty());
+    EXPECT_EQ(storage.deleteItem(emptyCopyName, list).files.size(), 1);
     EXPECT_TRUE(list.isEmpty());
     EXPECT_TRUE(QFileInfo(storage.storageDirectory()).isDir());
     EXPECT_TRUE(UserTrash::trashedCopyOf(storage.storageDirectory()).isEmpty());

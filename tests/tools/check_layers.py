@@ -30,8 +30,8 @@ BUILDS_ON = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
-# The sound server, the X server and the MP3 reader are reached through platform/ alone.
-PLATFORM_ONLY = ("pulse/", "xcb/", "mpg123.h")
+# The sound server, the X server, the MP3 reader and GIO are reached through platform/ alone.
+PLATFORM_ONLY = ("pulse/", "xcb/", "mpg123.h", "gio/", "glib")
 
 
 def below(layer):

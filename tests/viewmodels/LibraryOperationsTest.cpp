@@ -107,6 +107,43 @@ TEST_F(LibraryOperations, DeleteTrashesTheFilesTheLibraryKnows)
     EXPECT_EQ(savedLibrary().first().id, items.at(1).id);
 }
 
+TEST_F(LibraryOperations, WithoutATrashDeleteSaysWhereTheAudioWent)
+{
+    const QList<RecordingItem> items = setUpLibrary(2);
+    {
+        const UserTrash::Blocked noTrash;
+        m_vm->library().deleteRecording(items.first());
+    }
+    const QString removed = m_storage->removedFolder();
+    EXPECT_EQ(m_vm->status().exportMessage(),
+              QStringLiteral("Moved to %1 (no trash can take it)").arg(removed));
+    EXPECT_TRUE(QFileInfo::exists(QDir(removed).filePath(items.first().fileName)));
+    EXPECT_FALSE(QFileInfo::exists(audioPath(items.first())));
+    ASSERT_EQ(m_vm->library().recordings().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return savedLibrary().size() == 1; }));
+}
+
+TEST_F(LibraryOperations, AudioThatCanGoNowhereStaysInTheLibrary)
+{
+    const QList<RecordingItem> items = setUpLibrary(2);
+    ASSERT_EQ(selectedTitle(), QStringLiteral("First"));
+    // No trash, and a file where "Removed" would be made.
+    writeFile(m_storage->removedFolder(), 10);
+    {
+        const UserTrash::Blocked noTrash;
+        m_vm->library().deleteRecording(items.first());
+    }
+    const QString message = m_vm->status().exportMessage().value_or(QString());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Could not delete \"First\": "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(m_storage->removedFolder())) << message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(audioPath(items.first())));
+    EXPECT_EQ(m_vm->library().recordings(), items);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("First"));
+    EXPECT_EQ(m_player->currentLoadedURL(), audioPath(items.first()));
+    settle();
+    EXPECT_EQ(savedLibrary().size(), 2);
+}
+
 TEST_F(LibraryOperations, SelectingAlwaysReloadsWhileAssigningKeepsPlaying)
 {
     const QList<RecordingItem> items = setUpLibrary(2);

@@ -4,6 +4,7 @@
 
 #include "ViewModelFixture.h"
 
+#include "common/FileUtils.h"
 #include "models/IndexCodec.h"
 #include "support/TestFiles.h"
 #include "support/WithoutFilePrivileges.h"
@@ -130,6 +131,19 @@ TEST_F(LibraryStorage, AQuitTriesOnceMoreAndSaysWhatCouldNotBeSaved)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(m_vm->library().waitForLibrarySaves(std::chrono::seconds(10)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(LibraryStorage, APrivateIndexStaysPrivateAcrossSaves)
+{
+    const RecordingItem first = makeRecording(QStringLiteral("First"), 10);
+    seedLibrary({first});
+    makeViewModel();
+    ASSERT_TRUE(m_storage->waitForSaves());
+    ASSERT_EQ(::chmod(QFile::encodeName(m_storage->metadataFile()).constData(), 0600), 0);
+
+    renameAndWrite(first, QStringLiteral("Salary review"));
+    EXPECT_EQ(savedLibrary().first().title, QStringLiteral("Salary review"));
+    EXPECT_EQ(FileUtils::permissionsOf(m_storage->metadataFile()), 0600);
 }
 
 TEST_F(LibraryStorage, ARecordSetAsideAtLoadIsSaidOnTheStatusLine)

@@ -3,6 +3,7 @@
 #include "audio/MP3Encoder.h"
 #include "audio/RecordingDecoder.h"
 #include "common/Error.h"
+#include "common/FileUtils.h"
 #include "common/ScratchFileName.h"
 #include "engines/enhancer/BlockWorker.h"
 #include "engines/enhancer/DcOffset.h"
@@ -17,10 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -258,9 +256,8 @@ void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QStrin
     if (onBlock)
         onBlock(blocks, blocks);
 
-    // rename() replaces the destination in one step: it is never missing or partial.
-    if (std::rename(QFile::encodeName(temporary.path()).constData(), QFile::encodeName(destinationPath).constData()) != 0)
-        throw Error(errorDomain, moveFailed,
-                    QStringLiteral("Cannot move the enhanced copy into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // One rename replaces an earlier copy: it is never missing or partial.
+    if (const QString reason = FileUtils::replaceAtomically(temporary.path(), destinationPath); !reason.isEmpty())
+        throw Error(errorDomain, moveFailed, QStringLiteral("Cannot move the enhanced copy into place: %1").arg(reason));
     temporary.keep();
 }
