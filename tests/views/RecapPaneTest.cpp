@@ -3,6 +3,9 @@
 
 #include "PaneFixture.h"
 
+#include "support/TestFiles.h"
+#include "support/TinyGguf.h"
+
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
 #include "views/detail/DetailPanel.h"
@@ -14,6 +17,7 @@
 #include "views/detail/RecordingTypeMenu.h"
 #include "views/detail/TranscriptRequiredCard.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +95,30 @@ TEST_F(RecapPane, WithoutTheModelARecapStaysAndAskingForANewOneBringsTheDownload
         m_area.reset();
         m_vm.reset();
     }
+}
+
+TEST_F(RecapPane, TheModelFileIsReadOnAWorkerAndThePaneTakesTheAnswerWhenItComes)
+{
+    const RecordingItem item = withTexts(QStringLiteral("words"), std::nullopt);
+    seedLibrary({item});
+    makeViewModel();
+    TinyGguf::write(RecapEngine::modelPath());
+    // A fresh engine has read nothing yet: the pane is built at once and
+    // shows the model state (not downloaded) until the worker answers.
+    RecapEngine engine;
+    PlaybackRecapView view(m_vm->library(), m_vm->processing(), item, engine);
+    EXPECT_FALSE(engine.modelFileComplete());
+    EXPECT_EQ(view.body(), Body::modelDownload);
+    ASSERT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }));
+    EXPECT_EQ(engine.modelFileComplete(), true);
+
+    // The file taken away, or cut short, is followed too.
+    QFile::remove(RecapEngine::modelPath());
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::modelDownload; }));
+    TinyGguf::write(RecapEngine::modelPath());
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }));
+    TestFiles::writeFile(RecapEngine::modelPath(), TinyGguf::bytes().chopped(1));
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::modelDownload; }));
 }
 
 TEST_F(RecapPane, RecapShowsItsSectionsWithCopyAndRegenerate)
