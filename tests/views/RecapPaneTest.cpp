@@ -8,6 +8,8 @@
 
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/detail/DetailPanel.h"
 #include "views/detail/ModelDownloadCard.h"
 #include "views/detail/PlaybackRecapView.h"
@@ -119,6 +121,17 @@ TEST_F(RecapPane, TheModelFileIsReadOnAWorkerAndThePaneTakesTheAnswerWhenItComes
     EXPECT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }));
     TestFiles::writeFile(RecapEngine::modelPath(), TinyGguf::bytes().chopped(1));
     EXPECT_TRUE(waitFor([&] { return view.body() == Body::modelDownload; }));
+}
+
+TEST_F(RecapPane, ThePointerOnTheTitleFindsItsTooltipWithTheWholeTitle)
+{
+    RecordingItem item = withTexts(QStringLiteral("words"), recap);
+    item.title = QStringLiteral("Q3-roadmap-review🇮🇹🇫🇷-with-👩‍👩‍👧‍👦-and-🧑🏾‍💻-follow-up-") + QString(200, QLatin1Char('x'));
+    PlaybackRecapView& view = recapOf(item);
+    ElidedLabel* title = view.panel()->titleLabel();
+    const QPoint onTitle = title->mapTo(view.panel(), title->rect().center());
+    EXPECT_EQ(view.panel()->childAt(onTitle), title) << "tooltip events reach the title";
+    EXPECT_EQ(title->toolTip(), OutsideText::toolTip(item.title));
 }
 
 TEST_F(RecapPane, RecapShowsItsSectionsWithCopyAndRegenerate)
