@@ -90,16 +90,16 @@ void ProcessingRuns::startAutomaticRecap(const QUuid& id)
 {
     if (!SettingsTable::isOn(m_settings, SettingsKeys::autoGenerateRecap))
         return;
-    const std::optional<RecordingItem> item = m_library.item(id);
-    if (!item || !isRecapModelPresent())
+    if (!m_library.item(id))
         return;
-    generateRecap(*item, item->recordingType.value_or(RecordingType::meeting));
-}
-
-bool ProcessingRuns::isRecapModelPresent() const
-{
-    // A model still being copied in would only fail after a long load.
-    return GgufFileCheck::isComplete(QDir(m_recapEngine.modelsDirectory()).filePath(m_recapEngine.modelFileName()));
+    // A model still being copied in would only fail after a long load; its
+    // header is read on a worker.
+    const QString model = QDir(m_recapEngine.modelsDirectory()).filePath(m_recapEngine.modelFileName());
+    GgufFileCheck::checkLater(model, this, [this, id](bool complete) {
+        const std::optional<RecordingItem> item = m_library.item(id);
+        if (complete && item)
+            generateRecap(*item, item->recordingType.value_or(RecordingType::meeting));
+    });
 }
 
 void ProcessingRuns::generateRecap(const RecordingItem& item, std::optional<RecordingType> type)

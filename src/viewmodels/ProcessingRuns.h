@@ -64,7 +64,8 @@ public:
     // meeting, and is stored on the recording.
     void generateRecap(const RecordingItem& item, std::optional<RecordingType> type = std::nullopt);
     // Writes the recap of a recording that has a transcript, when automatic
-    // recaps are on and the model is present.
+    // recaps are on and the model is present: once a worker has found the
+    // model file whole.
     void startAutomaticRecap(const QUuid& id);
     void enhanceRecording(const RecordingItem& item);
     // Stop the recording's run of that kind, which then applies nothing: the
@@ -95,7 +96,6 @@ private:
 
     void registerProcessingTask(const QUuid& id, Task task);
     void cancelKind(const QUuid& id, Kind kind);
-    bool isRecapModelPresent() const;
     void setProgress(QHash<QUuid, int>& progress, void (ProcessingRuns::*changed)(), const QUuid& id,
                      std::optional<int> percent);
     void setBusy(QSet<QUuid>& set, void (ProcessingRuns::*changed)(), const QUuid& id, bool busy);

@@ -297,7 +297,8 @@ TEST_F(RecapEngineTest, CancellingEndsTheRunnerWithinASecond)
     qputenv("RUNNER_MODE", "hang");
     RecapEngine engine;
     QFuture<QString> future = engine.generateRecap(kTranscript, RecordingType::meeting);
-    EXPECT_TRUE(engine.isGenerating());
+    // Once the model file has been checked on its worker.
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.isGenerating(); }));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !recorded("pid").isEmpty(); }));
     const pid_t pid = recorded("pid").trimmed().toInt();
     ASSERT_GT(pid, 0);

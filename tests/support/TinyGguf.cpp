@@ -2,28 +2,15 @@
 
 #include "support/TestFiles.h"
 
-#include <QtEndian>
-
 #include <cstdint>
 
-namespace {
-
-template <typename T>
-void put(QByteArray& out, T value)
-{
-    const T little = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
-}
+namespace TinyGguf {
 
 void putString(QByteArray& out, const QByteArray& text)
 {
     put<uint64_t>(out, uint64_t(text.size()));
     out.append(text);
 }
-
-} // namespace
-
-namespace TinyGguf {
 
 QByteArray bytes()
 {

@@ -166,7 +166,8 @@ TEST_P(AutomaticRecap, FollowsATranscriptionOnlyWhenOnAndTheModelIsThere)
     m_vm->processing().transcribeRecording(item);
     m_transcriber->calls.resolveLast(transcription(c.transcript));
     ASSERT_TRUE(waitFor([&] { return m_vm->processing().transcribingRecordingIDs().isEmpty(); }));
-    EXPECT_EQ(m_recap->calls.count(), c.recapStarts ? 1 : 0);
+    settleModelChecks();
+    ASSERT_EQ(m_recap->calls.count(), c.recapStarts ? 1 : 0);
     if (c.recapStarts) {
         EXPECT_EQ(m_recap->types.first(), RecordingType::lecture);
     }

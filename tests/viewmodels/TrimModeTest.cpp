@@ -338,6 +338,7 @@ TEST_F(TrimMode, InPlaceCutReplacesTheAudioAndDropsWhatNoLongerFitsButTheRecapUn
     EXPECT_EQ(m_player->loads.last(), audioPath(item));
     EXPECT_EQ(m_vm->status().exportMessage(), QStringLiteral("Recording cropped successfully!"));
     // The recap is written again from what remains, in the recording's format.
+    settleModelChecks();
     ASSERT_EQ(m_recap->calls.count(), 1);
     EXPECT_EQ(m_recap->transcripts.first(), QStringLiteral("two"));
     EXPECT_EQ(m_recap->types.first(), RecordingType::lecture);
@@ -368,6 +369,8 @@ TEST_P(TrimEitherWay, ATranscriptAndTitleThatCameDuringTrimModeAreCutWithTheReco
     m_transcriber->calls.resolve(0, {QStringLiteral("early late"),
                                      {segment(0, 0.8, QStringLiteral("early")), segment(2, 5, QStringLiteral("late"))}});
     ASSERT_TRUE(waitFor([&] { return stored(item.id).transcript.has_value(); }));
+    settleModelChecks();
+    ASSERT_EQ(m_recap->calls.count(), 1);
     m_recap->calls.resolve(0, QStringLiteral("# Recap"));
     ASSERT_TRUE(waitFor([&] { return stored(item.id).summary.has_value(); }));
 
@@ -387,6 +390,7 @@ TEST_P(TrimEitherWay, ATranscriptAndTitleThatCameDuringTrimModeAreCutWithTheReco
     // The old recap stays on the recording cut in place until the new one
     // from the retimed transcript replaces it; the new recording gets its own.
     EXPECT_EQ(stored(item.id).summary, QStringLiteral("# Recap"));
+    settleModelChecks();
     ASSERT_EQ(m_recap->calls.count(), 2);
     EXPECT_EQ(m_recap->transcripts.last(), QStringLiteral("late"));
     m_recap->calls.resolveLast(QStringLiteral("# Recap of late"));
@@ -409,7 +413,7 @@ TEST_F(TrimMode, InPlaceCutKeepsATranscriptWithoutTimesWholeWithItsRecap)
     m_vm->trim().executeTrim(false);
     m_trimmer->writeAndFinish(0, 29);
     ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
-    settle();
+    settleModelChecks();
     EXPECT_EQ(stored(item.id).transcript, item.transcript);
     EXPECT_EQ(stored(item.id).summary, item.summary);
     EXPECT_EQ(stored(item.id).duration, 29);

@@ -1,5 +1,6 @@
 #include "ViewModelFixture.h"
 
+#include "engines/recap/GgufFileCheck.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "support/TinyGguf.h"
@@ -155,6 +156,13 @@ QList<RecordingItem> ViewModelFixture::savedLibrary() const
     m_storage->waitForSaves();
     return RecordingsStorage::decodeIndex(TestFiles::readFile(m_storage->metadataFile()))
         .value_or(QList<RecordingItem>());
+}
+
+void ViewModelFixture::settleModelChecks()
+{
+    // Checks run in the order asked: once this one answers, the earlier ones have.
+    GgufFileCheck::checkLater(QDir(m_recap->modelsDirectory()).filePath(m_recap->modelFileName())).waitForFinished();
+    settle();
 }
 
 void ViewModelFixture::setRecapModelPresent(bool present)

@@ -56,6 +56,8 @@ protected:
     QList<RecordingItem> savedLibrary() const;
     // Creates or removes the recap model file.
     void setRecapModelPresent(bool present);
+    // Lets the model checks asked for so far answer: they run on a worker.
+    void settleModelChecks();
 
     QTemporaryDir m_dir;
     std::unique_ptr<RecordingsStorage> m_storage;

@@ -53,4 +53,7 @@ void PaneFixture::setPaneRecapModelPresent(bool present)
         TinyGguf::write(path);
     else
         QFile::remove(path);
+    // The engine sees the change in its folder and reads the file on a worker.
+    EXPECT_TRUE(waitFor([&] { return m_recapEngine->modelFileComplete() == present; }))
+        << "the recap engine never found the model file " << (present ? "whole" : "gone");
 }

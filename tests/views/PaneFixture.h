@@ -21,7 +21,8 @@ protected:
     WaveformVisualizerView& makeDetailArea();
     // A selected recording with a transcript made of `segments`.
     RecordingItem recordingWithSegments(const QStringList& segments);
-    // Creates or removes the recap model file where the panes look for it.
+    // Creates or removes the recap model file where the panes look for it,
+    // and waits until the recap engine has checked it.
     void setPaneRecapModelPresent(bool present);
 
     template <typename T>

@@ -3,8 +3,13 @@
 
 #include "PaneFixture.h"
 
+#include "support/TestFiles.h"
+#include "support/TinyGguf.h"
+
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/ProcessingRuns.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/OutsideText.h"
 #include "views/detail/DetailPanel.h"
 #include "views/detail/ModelDownloadCard.h"
 #include "views/detail/PlaybackRecapView.h"
@@ -14,6 +19,7 @@
 #include "views/detail/RecordingTypeMenu.h"
 #include "views/detail/TranscriptRequiredCard.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +97,41 @@ TEST_F(RecapPane, WithoutTheModelARecapStaysAndAskingForANewOneBringsTheDownload
         m_area.reset();
         m_vm.reset();
     }
+}
+
+TEST_F(RecapPane, TheModelFileIsReadOnAWorkerAndThePaneTakesTheAnswerWhenItComes)
+{
+    const RecordingItem item = withTexts(QStringLiteral("words"), std::nullopt);
+    seedLibrary({item});
+    makeViewModel();
+    TinyGguf::write(RecapEngine::modelPath());
+    // A fresh engine has read nothing yet: the pane is built at once and
+    // shows the model state (not downloaded) until the worker answers.
+    RecapEngine engine;
+    PlaybackRecapView view(m_vm->library(), m_vm->processing(), item, engine);
+    EXPECT_FALSE(engine.modelFileComplete());
+    EXPECT_EQ(view.body(), Body::modelDownload);
+    ASSERT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }));
+    EXPECT_EQ(engine.modelFileComplete(), true);
+
+    // The file taken away, or cut short, is followed too.
+    QFile::remove(RecapEngine::modelPath());
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::modelDownload; }));
+    TinyGguf::write(RecapEngine::modelPath());
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::readyToGenerate; }));
+    TestFiles::writeFile(RecapEngine::modelPath(), TinyGguf::bytes().chopped(1));
+    EXPECT_TRUE(waitFor([&] { return view.body() == Body::modelDownload; }));
+}
+
+TEST_F(RecapPane, ThePointerOnTheTitleFindsItsTooltipWithTheWholeTitle)
+{
+    RecordingItem item = withTexts(QStringLiteral("words"), recap);
+    item.title = QStringLiteral("Q3-roadmap-review🇮🇹🇫🇷-with-👩‍👩‍👧‍👦-and-🧑🏾‍💻-follow-up-") + QString(200, QLatin1Char('x'));
+    PlaybackRecapView& view = recapOf(item);
+    ElidedLabel* title = view.panel()->titleLabel();
+    const QPoint onTitle = title->mapTo(view.panel(), title->rect().center());
+    EXPECT_EQ(view.panel()->childAt(onTitle), title) << "tooltip events reach the title";
+    EXPECT_EQ(title->toolTip(), OutsideText::toolTip(item.title));
 }
 
 TEST_F(RecapPane, RecapShowsItsSectionsWithCopyAndRegenerate)

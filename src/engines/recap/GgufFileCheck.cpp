@@ -1,10 +1,14 @@
 #include "engines/recap/GgufFileCheck.h"
 
+#include "common/SerialQueue.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -13,8 +17,12 @@
 
 namespace {
 
-// Block length in elements and block size in bytes of each tensor type the
-// model format knows, by its number; {0, 0} where the number is not in use.
+constexpr uint64_t uint64Max = std::numeric_limits<uint64_t>::max();
+constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
+
+// Block length in elements and block size in bytes of each tensor type, by
+// its number, as the model library (ggml) has them; {0, 0} where a number
+// was retired. The library refuses both those and numbers past the end.
 struct TypeSize {
     uint64_t block;
     uint64_t bytes;
@@ -25,9 +33,24 @@ constexpr TypeSize typeSizes[] = {
     {256, 66},  {256, 74},  {256, 98},  {256, 50}, {32, 18},  {256, 110}, {256, 82},  {256, 136}, // 16-23
     {1, 1},     {1, 2},     {1, 4},     {1, 8},    {1, 8},    {256, 56},  {1, 2},     {0, 0},    // 24-31
     {0, 0},     {0, 0},     {256, 54},  {256, 66}, {0, 0},    {0, 0},    {0, 0},     {32, 17},  // 32-39
+    {64, 36},   {128, 18},  {64, 18},                                                           // 40-42
 };
 
+// The library's own bounds.
 constexpr uint64_t defaultAlignment = 32;
+constexpr uint32_t mostDimensions = 4;          // GGML_MAX_DIMS
+constexpr uint64_t longestTensorName = 63;      // GGML_MAX_NAME with its terminator
+constexpr uint64_t longestString = 1u << 30;    // GGUF_MAX_STRING_LENGTH
+constexpr uint64_t mostArrayElements = 1u << 30; // GGUF_MAX_ARRAY_ELEMENTS
+
+// `value` rounded up to a multiple of the power of two `alignment`; nothing
+// when that does not fit.
+std::optional<uint64_t> alignedUp(uint64_t value, uint64_t alignment)
+{
+    if (value > uint64Max - (alignment - 1))
+        return std::nullopt;
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
 // Reads the header's little-endian fields in order, from the file in large
 // pieces (the header of a real model holds its vocabulary: megabytes). Any
@@ -55,19 +78,20 @@ public:
         return value;
     }
 
-    QByteArray readString()
+    // Steps over a string and gives its length; `text` receives its bytes
+    // when there are at most `keep` of them (keys and names are compared,
+    // the rest only stepped over).
+    uint64_t readString(QByteArray* text = nullptr, uint64_t keep = 0)
     {
         const uint64_t length = read<uint64_t>();
-        // No name or text in a model's header comes near this; a length
-        // beyond it is damage, not something to load.
-        constexpr uint64_t longest = 64u << 20;
-        if (length > longest)
-            m_failed = true;
-        if (!ensure(length))
-            return {};
-        QByteArray text(at(), qsizetype(length));
-        m_position += length;
-        return text;
+        if (length > longestString) {
+            fail();
+            return length;
+        }
+        if (text && length <= keep && ensure(length))
+            *text = QByteArray(at(), qsizetype(length));
+        skip(length);
+        return length;
     }
 
     // Steps over `bytes` without reading them.
@@ -153,12 +177,12 @@ bool skipValue(HeaderReader& reader, uint32_t type, int depth = 0)
         return false;
     const uint32_t elementType = reader.read<uint32_t>();
     const uint64_t count = reader.read<uint64_t>();
-    if (reader.failed())
+    if (reader.failed() || count > mostArrayElements)
         return false;
     if (const auto size = fixedSize(elementType))
         return count <= reader.remaining() / *size && reader.skip(count * *size);
     // Each string takes at least its length field.
-    if (count > reader.remaining() / sizeof(uint64_t))
+    if (elementType != string || count > reader.remaining() / sizeof(uint64_t))
         return false;
     for (uint64_t i = 0; i < count; ++i)
         if (!skipValue(reader, elementType, depth + 1))
@@ -166,21 +190,29 @@ bool skipValue(HeaderReader& reader, uint32_t type, int depth = 0)
     return true;
 }
 
-// The bytes of a tensor's data, when its type and shape say so.
-std::optional<uint64_t> tensorBytes(uint32_t type, const uint64_t* dims, uint32_t dimCount)
+// A tensor's shape: the extent of each of its four dimensions, 1 past the
+// ones the file lists.
+using Shape = int64_t[mostDimensions];
+
+// The bytes of a tensor's data as the library counts them, or nothing when
+// the library refuses the tensor: a type it does not know, a first dimension
+// that is not whole blocks, or more elements or bytes than it can count.
+std::optional<uint64_t> tensorBytes(uint32_t type, const Shape& ne)
 {
     if (type >= std::size(typeSizes) || typeSizes[type].block == 0)
         return std::nullopt;
     const TypeSize size = typeSizes[type];
-    if (dimCount == 0 || dims[0] % size.block != 0)
+    if (uint64_t(ne[0]) % size.block != 0)
         return std::nullopt;
-    uint64_t total = dims[0] / size.block * size.bytes;
-    for (uint32_t d = 1; d < dimCount; ++d) {
-        if (dims[d] != 0 && total > std::numeric_limits<uint64_t>::max() / dims[d])
-            return std::nullopt;
-        total *= dims[d];
-    }
-    return total;
+    if (std::find(std::begin(ne), std::end(ne), 0) != std::end(ne))
+        return 0;
+    // The element count stays below the largest signed 64-bit number.
+    if (int64Max / ne[1] <= ne[0] || int64Max / ne[2] <= ne[0] * ne[1] || int64Max / ne[3] <= ne[0] * ne[1] * ne[2])
+        return std::nullopt;
+    const uint64_t blocks = uint64_t(ne[0] * ne[1] * ne[2] * ne[3]) / size.block;
+    if (blocks > uint64Max / size.bytes)
+        return std::nullopt;
+    return blocks * size.bytes;
 }
 
 QString examine(QFile& file, uint64_t size)
@@ -198,14 +230,25 @@ QString examine(QFile& file, uint64_t size)
         return QStringLiteral("GGUF version %1 is not known").arg(version);
     if (tensorCount == 0)
         return QStringLiteral("it holds no tensors");
+    // Counts are signed in the library. Each key takes at least a length, a
+    // byte and a type; each tensor a name's length, a dimension, a type and
+    // an offset: a count beyond that cannot be in the file.
+    if (valueCount > reader.remaining() / (8 + 1 + 4) || tensorCount > reader.remaining() / (8 + 4 + 8 + 4 + 8))
+        return QStringLiteral("its header is cut short");
 
     uint64_t alignment = defaultAlignment;
+    const QByteArray alignmentKey = QByteArrayLiteral("general.alignment");
     for (uint64_t i = 0; i < valueCount; ++i) {
-        const QByteArray key = reader.readString();
+        QByteArray key;
+        const uint64_t keyLength = reader.readString(&key, uint64_t(alignmentKey.size()));
         const uint32_t type = reader.read<uint32_t>();
         if (reader.failed())
             return QStringLiteral("its header is cut short");
-        if (key == "general.alignment" && type == u32) {
+        if (keyLength == 0)
+            return QStringLiteral("its header is damaged");
+        if (key == alignmentKey) {
+            if (type != u32)
+                return QStringLiteral("its alignment is not a 32-bit number");
             alignment = reader.read<uint32_t>();
             if (alignment == 0 || (alignment & (alignment - 1)) != 0)
                 return QStringLiteral("its alignment is not a power of two");
@@ -214,40 +257,124 @@ QString examine(QFile& file, uint64_t size)
         }
     }
 
+    // The library wants each tensor's data right after the one before,
+    // padded to the alignment; the loader wants each inside the file.
+    uint64_t nextOffset = 0;
     uint64_t dataEnd = 0;
     for (uint64_t i = 0; i < tensorCount; ++i) {
-        reader.readString();
+        const uint64_t nameLength = reader.readString();
         const uint32_t dimCount = reader.read<uint32_t>();
-        if (reader.failed() || dimCount > 8)
-            return QStringLiteral("its tensor list is cut short or damaged");
-        uint64_t dims[8] = {};
+        if (reader.failed())
+            return QStringLiteral("its tensor list is cut short");
+        if (nameLength > longestTensorName)
+            return QStringLiteral("a tensor's name is too long");
+        if (dimCount == 0 || dimCount > mostDimensions)
+            return QStringLiteral("a tensor has %1 dimensions").arg(dimCount);
+        Shape ne = {1, 1, 1, 1};
         for (uint32_t d = 0; d < dimCount; ++d)
-            dims[d] = reader.read<uint64_t>();
+            ne[d] = reader.read<int64_t>();
         const uint32_t type = reader.read<uint32_t>();
         const uint64_t offset = reader.read<uint64_t>();
         if (reader.failed())
             return QStringLiteral("its tensor list is cut short");
-        // A type this check does not know still has its start in the file.
-        const uint64_t bytes = tensorBytes(type, dims, dimCount).value_or(0);
-        if (offset > std::numeric_limits<uint64_t>::max() - bytes)
-            return QStringLiteral("a tensor lies beyond any file");
-        dataEnd = std::max(dataEnd, offset + bytes);
+        if (std::any_of(std::begin(ne), std::end(ne), [](int64_t n) { return n < 0; }))
+            return QStringLiteral("a tensor's shape is damaged");
+        if (type >= std::size(typeSizes) || typeSizes[type].block == 0)
+            return QStringLiteral("a tensor's type (%1) is not known").arg(type);
+        const std::optional<uint64_t> bytes = tensorBytes(type, ne);
+        if (!bytes)
+            return QStringLiteral("a tensor's shape does not fit its type");
+        if (offset != nextOffset)
+            return QStringLiteral("a tensor's data is not where the list puts it");
+        const std::optional<uint64_t> padded = alignedUp(*bytes, alignment);
+        if (!padded || *padded > uint64Max - nextOffset)
+            return QStringLiteral("its tensors are larger than any file");
+        nextOffset += *padded;
+        dataEnd = std::max(dataEnd, offset + *bytes);
     }
-    const uint64_t dataStart = (reader.position() + alignment - 1) / alignment * alignment;
-    if (dataStart > size || dataEnd > size - dataStart)
-        return QStringLiteral("it is cut short (%1 of %2 bytes)").arg(size).arg(dataStart + dataEnd);
+    const std::optional<uint64_t> dataStart = alignedUp(reader.position(), alignment);
+    if (!dataStart || *dataStart > size || dataEnd > size - *dataStart) {
+        const uint64_t needed = dataStart && dataEnd <= uint64Max - *dataStart ? *dataStart + dataEnd : uint64Max;
+        return QStringLiteral("it is cut short (%1 of %2 bytes)").arg(size).arg(needed);
+    }
     return {};
 }
 
 // What tells one state of a file from the next: a file renamed into place
 // may have the size and time of change of the one it replaced.
-struct Remembered {
+struct FileState {
     QString path;
     qint64 size = -1;
     QDateTime modified;
     QDateTime changed;
-    bool complete = false;
+
+    static std::optional<FileState> of(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return std::nullopt;
+        return FileState{path, info.size(), info.lastModified(), info.metadataChangeTime()};
+    }
+
+    friend bool operator==(const FileState&, const FileState&) = default;
 };
+
+// The last answer and the file state it was given for.
+struct Remembered {
+    QMutex mutex;
+    std::optional<FileState> state;
+    bool complete = false;
+
+    std::optional<bool> answerFor(const FileState& now)
+    {
+        const QMutexLocker lock(&mutex);
+        return state == now ? std::optional<bool>(complete) : std::nullopt;
+    }
+
+    void keep(const FileState& then, bool answer)
+    {
+        const QMutexLocker lock(&mutex);
+        state = then;
+        complete = answer;
+    }
+};
+
+Remembered& remembered()
+{
+    static Remembered* answers = new Remembered; // outlives every check still running at exit
+    return *answers;
+}
+
+SerialQueue& checks()
+{
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.tarvell.nimbrel.modelcheck"),
+                                                SerialQueue::Priority::Utility);
+    return *queue;
+}
+
+// problem(), remembered for the state the file had before it was read: a
+// file that changes meanwhile is read again next time.
+QString problemRemembered(const QString& path)
+{
+    const std::optional<FileState> before = FileState::of(path);
+    const QString why = GgufFileCheck::problem(path);
+    if (before)
+        remembered().keep(*before, why.isEmpty());
+    return why;
+}
+
+// Hands the future's answer to `answered` on `context`'s thread; the watcher
+// goes with `context`, and the answer with it.
+template <typename T, typename F>
+void deliver(const QFuture<T>& future, QObject* context, F answered)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, answered = std::move(answered)] {
+        watcher->deleteLater();
+        answered(watcher->result());
+    });
+    watcher->setFuture(future);
+}
 
 } // namespace
 
@@ -266,23 +393,32 @@ QString problem(const QString& path)
 
 bool isComplete(const QString& path)
 {
-    static QMutex mutex;
-    static Remembered last;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const std::optional<FileState> now = FileState::of(path);
+    if (!now)
         return false;
-    const qint64 size = info.size();
-    const QDateTime modified = info.lastModified();
-    const QDateTime changed = info.metadataChangeTime();
-    {
-        const QMutexLocker lock(&mutex);
-        if (last.path == path && last.size == size && last.modified == modified && last.changed == changed)
-            return last.complete;
-    }
-    const bool complete = problem(path).isEmpty();
-    const QMutexLocker lock(&mutex);
-    last = {path, size, modified, changed, complete};
-    return complete;
+    if (const std::optional<bool> answer = remembered().answerFor(*now))
+        return *answer;
+    return problemRemembered(path).isEmpty();
+}
+
+QFuture<bool> checkLater(const QString& path)
+{
+    return checks().async([path] { return isComplete(path); });
+}
+
+QFuture<QString> problemLater(const QString& path)
+{
+    return checks().async([path] { return problemRemembered(path); });
+}
+
+void checkLater(const QString& path, QObject* context, std::function<void(bool)> answered)
+{
+    deliver(checkLater(path), context, std::move(answered));
+}
+
+void problemLater(const QString& path, QObject* context, std::function<void(const QString&)> answered)
+{
+    deliver(problemLater(path), context, std::move(answered));
 }
 
 } // namespace GgufFileCheck

@@ -99,15 +99,13 @@ bool RecapEngine::isModelReady()
 
 void RecapEngine::checkModelAvailability()
 {
-    const bool present = isModelReady();
-    QMetaObject::invokeMethod(
-        this,
-        [this, present] {
-            // A download asked for in the meantime has the newer word.
-            if (m_modelState == RecapModelState::notDownloaded() && present)
-                setModelState(RecapModelState::ready(modelFileName));
-        },
-        Qt::QueuedConnection);
+    // Published from the event loop once the worker has read the header.
+    GgufFileCheck::checkLater(modelPath(), this, [this](bool complete) {
+        setModelFileComplete(complete);
+        // A download asked for in the meantime has the newer word.
+        if (m_modelState == RecapModelState::notDownloaded() && complete)
+            setModelState(RecapModelState::ready(modelFileName));
+    });
 }
 
 void RecapEngine::watchModelsFolder()
@@ -125,24 +123,43 @@ void RecapEngine::watchModelsFolder()
 void RecapEngine::followModelFile()
 {
     watchModelsFolder();
+    // Answers arrive in the order asked: the last one is about the file as it is now.
+    GgufFileCheck::checkLater(modelPath(), this, [this](bool complete) { applyModelFile(complete); });
+}
+
+void RecapEngine::applyModelFile(bool complete)
+{
+    setModelFileComplete(complete);
     // A download under way has the word; its end sets the state itself.
     if (m_modelState.isDownloading())
         return;
-    const bool present = isModelReady();
     // A failed download's reason stays until the file comes or goes.
-    if (m_modelState.kind() == RecapModelState::Kind::error && present == m_modelPresentAtError)
+    if (m_modelState.kind() == RecapModelState::Kind::error && complete == m_modelPresentAtError)
         return;
-    setModelState(present ? RecapModelState::ready(modelFileName) : RecapModelState::notDownloaded());
+    setModelState(complete ? RecapModelState::ready(modelFileName) : RecapModelState::notDownloaded());
+}
+
+void RecapEngine::setModelFileComplete(bool complete)
+{
+    if (m_modelFileComplete == complete)
+        return;
+    m_modelFileComplete = complete;
+    Q_EMIT modelFileCompleteChanged();
 }
 
 void RecapEngine::setModelState(const RecapModelState& state)
 {
     if (state == m_modelState)
         return;
-    if (state.kind() == RecapModelState::Kind::error)
-        m_modelPresentAtError = isModelReady();
     m_modelState = state;
     Q_EMIT modelStateChanged();
+}
+
+void RecapEngine::failDownload(const QString& message, bool modelComplete)
+{
+    setModelFileComplete(modelComplete);
+    m_modelPresentAtError = modelComplete;
+    setModelState(RecapModelState::error(message));
 }
 
 void RecapEngine::setGenerating(bool generating)
@@ -201,10 +218,26 @@ QFuture<QString> RecapEngine::generateRecap(const QString& transcript, Recording
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
     promise->start();
+    // The model is checked on the checks' worker, whose answers come back here
+    // in the order asked, so recaps still run in the order requested. An
+    // engine gone meanwhile drops the promise, which cancels the future.
+    QMetaObject::invokeMethod(
+        this,
+        [this, promise, transcript, recordingType] {
+            GgufFileCheck::checkLater(modelPath(), this, [this, promise, transcript, recordingType](bool complete) {
+                startRecap(promise, complete, transcript, recordingType);
+            });
+        },
+        Qt::AutoConnection);
+    return future;
+}
 
+void RecapEngine::startRecap(const std::shared_ptr<QPromise<QString>>& promise, bool modelComplete,
+                             const QString& transcript, RecordingType recordingType)
+{
     QString runner;
     try {
-        if (!isModelReady())
+        if (!modelComplete)
             throw Error(errorDomain, -1, QStringLiteral("AI Summary model is not downloaded."));
         runner = LlamaRunnerLocator::locate();
         if (runner.isEmpty())
@@ -214,12 +247,10 @@ QFuture<QString> RecapEngine::generateRecap(const QString& transcript, Recording
     } catch (...) {
         promise->setException(std::current_exception());
         promise->finish();
-        return future;
+        return;
     }
 
-    // At once on the engine's thread, else queued to it.
-    QMetaObject::invokeMethod(this, [this] { setGenerating(true); }, Qt::AutoConnection);
-
+    setGenerating(true);
     m_recapQueue.post([this, promise, runner, transcript, recordingType] {
         try {
             if (promise->isCanceled())
@@ -231,7 +262,6 @@ QFuture<QString> RecapEngine::generateRecap(const QString& transcript, Recording
         QMetaObject::invokeMethod(this, [this] { setGenerating(false); }, Qt::QueuedConnection);
         promise->finish();
     });
-    return future;
 }
 
 QString RecapEngine::runRecap(const QString& runnerPath, const QString& transcript, RecordingType type,
@@ -299,18 +329,25 @@ void RecapEngine::downloadModel()
                 .then(this, [this](QFuture<void> download) {
                     try {
                         download.waitForFinished();
-                        // Whole as the server sent it, yet not a whole model:
-                        // it would only fail after a long load.
-                        if (const QString why = GgufFileCheck::problem(modelPath()); !why.isEmpty()) {
-                            setModelState(RecapModelState::error(
-                                QStringLiteral("Download failed: the file is not a whole model (%1).").arg(why)));
+                    } catch (...) {
+                        // The old file, if any, stays: say whether it is whole.
+                        const QString message
+                            = QStringLiteral("Download failed: ") + Error::describe(std::current_exception());
+                        GgufFileCheck::checkLater(modelPath(), this,
+                                                  [this, message](bool complete) { failDownload(message, complete); });
+                        return;
+                    }
+                    // Whole as the server sent it, yet not a whole model: it
+                    // would only fail after a long load.
+                    GgufFileCheck::problemLater(modelPath(), this, [this](const QString& why) {
+                        if (!why.isEmpty()) {
+                            failDownload(
+                                QStringLiteral("Download failed: the file is not a whole model (%1).").arg(why), false);
                             return;
                         }
+                        setModelFileComplete(true);
                         setModelState(RecapModelState::ready(modelFileName));
-                    } catch (...) {
-                        setModelState(RecapModelState::error(QStringLiteral("Download failed: ")
-                                                             + Error::describe(std::current_exception())));
-                    }
+                    });
                 });
         },
         Qt::QueuedConnection);

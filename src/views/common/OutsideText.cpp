@@ -4,7 +4,10 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextBoundaryFinder>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace OutsideText {
 
@@ -19,22 +22,32 @@ QString toolTip(const QString& text)
         return {};
     QString shown = text;
     if (shown.size() > kMaxToolTipCharacters) {
-        qsizetype cut = kMaxToolTipCharacters;
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QChar(0x2026);
+        // Cut between characters: half an emoji or an accent without its
+        // letter would show as a box.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+        characters.setPosition(kMaxToolTipCharacters);
+        const qsizetype cut = characters.isAtBoundary() ? kMaxToolTipCharacters : characters.toPreviousBoundary();
+        shown = shown.left(std::max<qsizetype>(cut, 0)) + QChar(0x2026);
     }
     // A run without spaces (a path, a version from a feed) could make the
-    // tip wider than the screen: it may break after every 40 characters.
+    // tip wider than the screen: it may break after every 40 characters,
+    // always between two whole ones (never inside an emoji sequence, a flag
+    // or a letter with its marks).
+    const QString escaped = visible(shown);
     QString breakable;
+    breakable.reserve(escaped.size() + escaped.size() / 40);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, escaped);
     qsizetype run = 0;
-    for (const QChar c : visible(shown)) {
-        breakable += c;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run == 40) {
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end != -1; end = characters.toNextBoundary()) {
+        const QStringView character = QStringView(escaped).mid(start, end - start);
+        breakable += character;
+        run = character.front().isSpace() ? 0 : run + 1;
+        if (run == 40 && end < escaped.size()) {
             breakable += QChar(0x200b);
             run = 0;
         }
+        start = end;
     }
     // Escaped and then marked as rich text on purpose: Qt has no plain-text
     // switch for tooltips, and markup that only escapes can hold is never read.

@@ -20,7 +20,8 @@ namespace OutsideText {
 QString visible(const QString& text);
 
 // A tooltip that shows `text` literally, cut to a size a tooltip can show;
-// empty stays empty (no tooltip).
+// empty stays empty (no tooltip). Long runs get break opportunities (zero
+// width spaces), only ever between whole characters (grapheme clusters).
 QString toolTip(const QString& text);
 void setToolTip(QWidget* widget, const QString& text);
 
@@ -31,7 +32,8 @@ void setText(QLabel* label, const QString& text);
 // otherwise reads as markup with links that open) show their text literally.
 void setInformativeText(QMessageBox* box, const QString& text);
 
-// The longest tooltip shown, in characters; the rest is cut with an ellipsis.
+// The longest tooltip shown, in UTF-16 units; the rest is cut with an
+// ellipsis, between two whole characters.
 constexpr qsizetype kMaxToolTipCharacters = 600;
 
 } // namespace OutsideText

@@ -37,6 +37,9 @@ DetailPanel::DetailPanel(QWidget* parent)
     m_title->setObjectName(QStringLiteral("panelTitle"));
     Accessibility::setRole(m_title, QAccessible::Heading);
     m_title->setFont(Style::font(16, TextWeight::bold));
+    // The pointer rests on the title itself: its tooltip holds the whole
+    // title where the line is cut.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_subtitle->setObjectName(QStringLiteral("panelSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(Style::font(11));

@@ -61,8 +61,10 @@ PlaybackRecapView::PlaybackRecapView(LibraryViewModel& library, ProcessingRuns& 
     connect(&m_library, &LibraryViewModel::selectedRecordingChanged, this, &PlaybackRecapView::refresh);
     connect(&m_processing, &ProcessingRuns::transcribingRecordingIDsChanged, this, &PlaybackRecapView::refresh);
     connect(&m_processing, &ProcessingRuns::recappingRecordingIDsChanged, this, &PlaybackRecapView::refresh);
-    // The model file appears when a download ends; the state says when to look.
+    // The model file appears when a download ends or a copy settles; the
+    // engine reads it on a worker and says when its answer changes.
     connect(&m_engine, &RecapEngine::modelStateChanged, this, &PlaybackRecapView::refresh);
+    connect(&m_engine, &RecapEngine::modelFileCompleteChanged, this, &PlaybackRecapView::refresh);
     refresh();
 }
 
@@ -74,12 +76,19 @@ RecordingItem PlaybackRecapView::activeItem() const
 RecapRules::Situation PlaybackRecapView::situation(const RecordingItem& item) const
 {
     RecapRules::Situation s;
-    // Only the file counts, not the engine's state.
-    s.modelFilePresent = RecapEngine::isModelReady();
+    s.modelFilePresent = modelFilePresent();
     s.isBeingTranscribed = m_processing.transcribingRecordingIDs().contains(item.id);
     s.isBeingRecapped = m_processing.recappingRecordingIDs().contains(item.id);
     s.generationAskedWithoutModel = m_generationAskedWithoutModel;
     return s;
+}
+
+bool PlaybackRecapView::modelFilePresent() const
+{
+    // The file counts, not the engine's state, which may be a download or
+    // its error while a whole model lies there. Until the first check of the
+    // file has answered, the state stands in for it.
+    return m_engine.modelFileComplete().value_or(m_engine.modelState().isReady());
 }
 
 void PlaybackRecapView::typeChosen(RecordingType type)
@@ -98,7 +107,7 @@ void PlaybackRecapView::requestRecap(const RecordingItem& item, RecordingType ty
 {
     // Without the model a new recap cannot be written: the download card
     // takes the recap's place, which stays stored until a new one exists.
-    if (!RecapEngine::isModelReady()) {
+    if (!modelFilePresent()) {
         m_generationAskedWithoutModel = true;
         refresh();
         return;

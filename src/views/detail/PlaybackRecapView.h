@@ -36,6 +36,7 @@ public:
 private:
     RecordingItem activeItem() const;
     RecapRules::Situation situation(const RecordingItem& item) const;
+    bool modelFilePresent() const;
     void refresh();
     void refreshBody(const RecordingItem& item, const RecapRules::Situation& situation);
     void typeChosen(RecordingType type);
