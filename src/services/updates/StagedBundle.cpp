@@ -105,9 +105,9 @@ QString findProblem(const QString& stagingFolder, const QString& bundle)
             return QStringLiteral("The update archive holds an entry that is not a file, folder or link: %1")
                 .arg(relative);
         const bool inBundle = relative.startsWith(bundleName + QLatin1Char('/'));
-        const LinkResolver::Resolution resolution = inBundle ? resolve(staging + QLatin1Char('/') + bundleName,
-                                                         relative.mid(bundleName.size() + 1))
-                                               : resolve(staging, relative);
+        const LinkResolver::Resolution resolution = inBundle
+            ? resolve(staging + QLatin1Char('/') + bundleName, relative.mid(bundleName.size() + 1))
+            : resolve(staging, relative);
         if (resolution == LinkResolver::Resolution::loop)
             return QStringLiteral("The update archive holds a link that never ends: %1").arg(relative);
         if (resolution == LinkResolver::Resolution::outside)
