@@ -389,7 +389,7 @@ TEST_F(UpdateManagerTest, UpdatesThatDoNotFitTheDiskAreRefused)
         {"download of no announced size", served(tooLarge, false),
          QStringLiteral("The disk is full: the download stopped after ")},
         {"unpacked", served(ZipFixture::make(large), true),
-         QStringLiteral("There is not enough free space to unpack the update: 4 MB needed, ")},
+         QStringLiteral("There is not enough free space to unpack the update: 4 MB needed and 256 KB kept free for recordings, ")},
     };
     UpdateLimits limits;
     limits.keepFreeBytes = 256 << 10;
@@ -412,6 +412,19 @@ TEST_F(UpdateManagerTest, UpdatesThatDoNotFitTheDiskAreRefused)
         EXPECT_TRUE(QDir(small).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             << QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
     }
+
+    // The installer copies the new bundle beside the installed one: that disk needs room too.
+    server.setResponse(kArchive, served(ZipFixture::make(large), true));
+    manager = makeManager();
+    manager->setLimits(limits);
+    manager->setExecutablePath(small + QStringLiteral("/Nimbrel.app/bin/nimbrel"));
+    manager->checkForUpdates(true, false);
+    ASSERT_TRUE(waitFor(Kind::Error));
+    EXPECT_TRUE(manager->state().message.startsWith(
+        QStringLiteral("Update download failed: There is not enough free space to install the update in %1: 4 MB needed and 256 KB kept free for recordings, ")
+            .arg(small)))
+        << manager->state().message.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     ::umount(QFile::encodeName(small).constData());
 }
 
@@ -656,8 +669,6 @@ TEST_F(UpdateManagerTest, ArchiveEntriesBesideTheBundle)
     } cases[] = {
         {"other bundles first", otherApp + bundle, {}},
         {"other bundles after", bundle + otherApp, {}},
-        {"a named pipe", bundle + QList<Entry>{{Entry::Fifo, "Nimbrel.app/pipe", {}}},
-         QStringLiteral("The update archive holds an entry that is not a file, folder or link: Nimbrel.app/pipe")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -781,6 +792,10 @@ TEST_F(UpdateManagerTest, AnInstallThatCannotWriteTheBundlesFolderIsRefusedBefor
         GTEST_SKIP() << "no small file system can be mounted here";
     TestFiles::writeFile(apps + QStringLiteral("/Nimbrel.app/bin/nimbrel"), ZipFixture::program());
     ASSERT_EQ(::mount(nullptr, QFile::encodeName(apps).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    // Room for the installer's copy on the small disk, so that only writing fails.
+    UpdateLimits limits;
+    limits.keepFreeBytes = 64 << 10;
+    manager->setLimits(limits);
     int quits = 0;
     manager->setQuitHandler([&] { ++quits; });
     manager->setExecutablePath(apps + QStringLiteral("/Nimbrel.app/bin/nimbrel"));

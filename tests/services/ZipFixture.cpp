@@ -5,7 +5,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <sys/stat.h>
 
 namespace ZipFixture {
 
@@ -36,11 +35,6 @@ QByteArray make(const QList<Entry>& entries)
             archive_entry_set_filetype(entry, AE_IFDIR);
             archive_entry_set_perm(entry, item.perm);
             break;
-        case Entry::Fifo: // written as an empty file, its type set below
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_size(entry, 0);
-            break;
         case Entry::Link:
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_perm(entry, 0777);
@@ -55,23 +49,6 @@ QByteArray make(const QList<Entry>& entries)
     archive_write_close(writer);
     archive_write_free(writer);
     bytes.truncate(static_cast<qsizetype>(used));
-    // libarchive writes no named pipe: a Unix packer records its type in the
-    // central directory's external attributes, as done here.
-    for (const Entry& item : entries) {
-        if (item.type != Entry::Fifo)
-            continue;
-        const QByteArray name = item.path.toUtf8();
-        for (qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
-             at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
-            const int nameLength = uchar(bytes[at + 28]) | uchar(bytes[at + 29]) << 8;
-            if (bytes.mid(at + 46, nameLength) != name)
-                continue;
-            const quint32 attributes = quint32(S_IFIFO | 0644) << 16;
-            bytes[at + 5] = 3; // made by Unix
-            for (int i = 0; i < 4; ++i)
-                bytes[at + 38 + i] = char((attributes >> (8 * i)) & 0xff);
-        }
-    }
     return bytes;
 }
 

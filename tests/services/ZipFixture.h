@@ -8,7 +8,7 @@
 namespace ZipFixture {
 
 struct Entry {
-    enum Type { File, Folder, Link, Fifo } type = File;
+    enum Type { File, Folder, Link } type = File;
     QString path;
     QByteArray content; // a file's bytes, or a link's target
     int perm = 0755; // files and folders

@@ -1,5 +1,7 @@
 #include "services/updates/StagedBundle.h"
 
+#include "services/updates/LinkResolver.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,11 +18,6 @@ namespace StagedBundle {
 
 namespace {
 
-// Linux gives up after this many links in one resolution.
-constexpr int kMaxLinks = 40;
-
-enum class Resolution { inside, outside, loop };
-
 bool lstatPath(const QString& path, struct stat& info)
 {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
@@ -36,41 +33,17 @@ QString readLink(const QString& path)
     return QFile::decodeName(target);
 }
 
-// Follows the link at `root`/`linkPath` step by step as the kernel would,
-// expanding every link met on the way, and tells whether each step stays
-// inside `root`. A step that does not exist is taken by its text.
-Resolution resolve(const QString& root, const QString& linkPath)
+// The link at `root`/`linkPath` resolved through the links on disk.
+LinkResolver::Resolution resolve(const QString& root, const QString& linkPath)
 {
-    QStringList at = linkPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    at.removeLast();
-    QStringList pending = readLink(root + QLatin1Char('/') + linkPath).split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    if (pending.isEmpty() || pending.first().isEmpty())
-        return Resolution::outside; // absolute, or unreadable
-    int linksLeft = kMaxLinks - 1;
-    while (!pending.isEmpty()) {
-        const QString step = pending.takeFirst();
-        if (step.isEmpty() || step == QLatin1String("."))
-            continue;
-        if (step == QLatin1String("..")) {
-            if (at.isEmpty())
-                return Resolution::outside;
-            at.removeLast();
-            continue;
-        }
-        at << step;
-        const QString path = root + QLatin1Char('/') + at.join(QLatin1Char('/'));
-        struct stat info {};
-        if (!lstatPath(path, info) || !S_ISLNK(info.st_mode))
-            continue;
-        if (linksLeft-- <= 0)
-            return Resolution::loop;
-        const QString target = readLink(path);
-        if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
-            return Resolution::outside;
-        at.removeLast();
-        pending = target.split(QLatin1Char('/'), Qt::KeepEmptyParts) + pending;
-    }
-    return Resolution::inside;
+    return LinkResolver::resolve(linkPath.split(QLatin1Char('/'), Qt::SkipEmptyParts),
+                                 [&root](const QStringList& steps) -> std::optional<QString> {
+                                     const QString path = root + QLatin1Char('/') + steps.join(QLatin1Char('/'));
+                                     struct stat info {};
+                                     if (!lstatPath(path, info) || !S_ISLNK(info.st_mode))
+                                         return std::nullopt;
+                                     return readLink(path); // empty when unreadable: refused
+                                 });
 }
 
 // The ELF machine of the running program: an update must match it.
@@ -132,12 +105,12 @@ QString findProblem(const QString& stagingFolder, const QString& bundle)
             return QStringLiteral("The update archive holds an entry that is not a file, folder or link: %1")
                 .arg(relative);
         const bool inBundle = relative.startsWith(bundleName + QLatin1Char('/'));
-        const Resolution resolution = inBundle ? resolve(staging + QLatin1Char('/') + bundleName,
-                                                         relative.mid(bundleName.size() + 1))
-                                               : resolve(staging, relative);
-        if (resolution == Resolution::loop)
+        const LinkResolver::Resolution resolution = inBundle
+            ? resolve(staging + QLatin1Char('/') + bundleName, relative.mid(bundleName.size() + 1))
+            : resolve(staging, relative);
+        if (resolution == LinkResolver::Resolution::loop)
             return QStringLiteral("The update archive holds a link that never ends: %1").arg(relative);
-        if (resolution == Resolution::outside)
+        if (resolution == LinkResolver::Resolution::outside)
             return QStringLiteral("The update archive holds an entry outside its folder: %1").arg(relative);
     }
     return programProblem(bundle);

@@ -10,8 +10,9 @@ struct UpdateLimits {
     qsizetype releaseNotesChars = 64 * 1024;
     qint64 archiveBytes = qint64(1) << 30;
     qint64 unpackedBytes = qint64(2) << 30;
-    // A download stops before the disk's free space falls below this, with or
-    // without an announced size: a recording on the same disk keeps its room.
+    // Downloads, unpacking and the installer's copy (counted when unpacking)
+    // stop before a disk's free space falls below this, with or without an
+    // announced size: a recording on the same disk keeps its room.
     qint64 keepFreeBytes = qint64(256) << 20;
     // Whole transfers, however steadily a slow server trickles.
     int feedDeadlineMs = 30 * 1000;

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,6 +153,11 @@ bool UpdateManager::isRemoteVersionNewer(const QString& remoteVersion, qint64 re
             return r > c;
     }
     return remoteBuild > currentBuild;
+}
+
+QString UpdateManager::executablePath() const
+{
+    return m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
 }
 
 QString UpdateManager::updatesFolder() const
@@ -378,10 +384,17 @@ void UpdateManager::stageDownloaded(const UpdateInfo& info, const QString& archi
 {
     setState(UpdateState::downloading(1.0, QStringLiteral("Extracting package...")));
     const QString folder = updatesFolder();
+    UpdateArchive::StagingLimits limits;
+    limits.maxUnpackedBytes = m_limits.unpackedBytes;
+    limits.keepFreeBytes = m_limits.keepFreeBytes;
+    // The installer copies the new bundle beside the running one.
+    const QString installed = UpdateInstaller::bundleOf(executablePath());
+    if (!installed.isEmpty())
+        limits.installFolder = QFileInfo(installed).absolutePath();
     // Exceptions do not cross QtConcurrent as themselves: the worker answers
     // with the bundle's path or the reason it failed. The archive goes
     // whatever the outcome: once unpacked or refused it is of no more use.
-    QtConcurrent::run([info, archive, folder, limit = m_limits.unpackedBytes]() -> std::pair<QString, QString> {
+    QtConcurrent::run([info, archive, folder, limits]() -> std::pair<QString, QString> {
         const auto outcome = [&]() -> std::pair<QString, QString> {
             try {
                 if (info.sha256
@@ -391,7 +404,7 @@ void UpdateManager::stageDownloaded(const UpdateInfo& info, const QString& archi
                 const QString staging = StagingFolder::create(folder, &problem);
                 if (staging.isEmpty())
                     return {{}, problem};
-                return {UpdateArchive::stage(archive, staging, limit), {}};
+                return {UpdateArchive::stage(archive, staging, limits), {}};
             } catch (const Error& error) {
                 return {{}, error.message()};
             }
@@ -410,8 +423,7 @@ void UpdateManager::awaitOldBundleRemoval()
 {
     // The installer removes the old bundle once this app has let it go; when
     // it cannot, it leaves a note. Followed for two minutes at most.
-    const QString executable =
-        m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
+    const QString executable = executablePath();
     const QString bundle = UpdateInstaller::bundleOf(executable);
     const QString note = QDir(updatesFolder()).filePath(UpdateInstaller::kOldBundleKept);
     auto* timer = new QTimer(this);
@@ -453,8 +465,7 @@ void UpdateManager::applyUpdateAndRelaunch()
 {
     if (m_state.kind != UpdateState::Kind::ReadyToInstall)
         return;
-    const QString executable =
-        m_executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_executablePath;
+    const QString executable = executablePath();
     const QString target = UpdateInstaller::bundleOf(executable);
     const QFileInfo bundle(target);
     if (target.isEmpty() || !bundle.isDir() || bundle.isSymLink()) {

@@ -58,6 +58,7 @@ public:
     QString updatesFolder() const;
     // The executable whose bundle is replaced, and how the app quits (tests).
     void setExecutablePath(const QString& path) { m_executablePath = path; }
+    QString executablePath() const;
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
     void setLimits(const UpdateLimits& limits) { m_limits = limits; }
 
