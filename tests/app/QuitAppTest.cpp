@@ -120,10 +120,11 @@ protected:
 
 TEST_F(QuittingApp, QuitDuringALongMergeEndsAtOnceAndLeavesOnlyTheRecordings)
 {
-    ASSERT_NO_FATAL_FAILURE(writeLongTone(QDir(recordings()).filePath(QStringLiteral("Alpha.mp3")), 20, 440));
-    ASSERT_NO_FATAL_FAILURE(writeLongTone(QDir(recordings()).filePath(QStringLiteral("Beta.mp3")), 20, 660));
-    writeIndex({listed(QStringLiteral("Alpha"), QStringLiteral("Alpha.mp3"), 1200, 10),
-                listed(QStringLiteral("Beta"), QStringLiteral("Beta.mp3"), 1200, 20)});
+    // An hour of audio to join: a merge of many seconds on any machine.
+    ASSERT_NO_FATAL_FAILURE(writeLongTone(QDir(recordings()).filePath(QStringLiteral("Alpha.mp3")), 30, 440));
+    ASSERT_NO_FATAL_FAILURE(writeLongTone(QDir(recordings()).filePath(QStringLiteral("Beta.mp3")), 30, 660));
+    writeIndex({listed(QStringLiteral("Alpha"), QStringLiteral("Alpha.mp3"), 1800, 10),
+                listed(QStringLiteral("Beta"), QStringLiteral("Beta.mp3"), 1800, 20)});
     const QStringList recordingsBefore = filesIn(recordings());
 
     QProcess& app = m_app.start();
