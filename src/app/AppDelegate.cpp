@@ -6,7 +6,6 @@
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "common/SettingsTable.h"
-#include "services/notifications/NotificationHelper.h"
 #include "services/login/LaunchAtLoginManager.h"
 #include "services/notifications/NotificationHelper.h"
 #include "services/sleep/SleepManager.h"
@@ -18,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -141,20 +141,60 @@ void AppDelegate::applicationShouldTerminate()
         return;
     m_quitting = true;
     m_quitClock.start();
+    Q_EMIT quitting();
     if (RecordingViewModel* viewModel = RecordingViewModel::shared()) {
+        // Only a recording is waited for: long work stops now and removes
+        // what it wrote.
+        viewModel->cancelLongWork();
         if (!finishRecordingBeforeQuit(*viewModel, m_quitWaitLimit)) {
             // The capture file is taken back into the library at the next start.
             ConsoleLine::print(QStringLiteral("[App] quitting before the recording was saved"));
         }
-        // The stop's save and any other still being written, within what is
-        // left of the same budget.
-        if (!viewModel->library().waitForLibrarySaves(quitTimeLeft())) {
-            ConsoleLine::print(QStringLiteral("[App] quitting before the library index was written"));
+        // The saved recording's transcription has just started.
+        viewModel->cancelLongWork();
+        const auto left = std::max(cancelWaitLimit - std::chrono::milliseconds(m_quitClock.elapsed()),
+                                   std::chrono::milliseconds(0));
+        if (!runEventsUntil([viewModel] { return !viewModel->hasLongWork(); }, left)) {
+            // Its scratch files are removed at the next start.
+            ConsoleLine::print(QStringLiteral("[App] quitting while cancelled work is still ending"));
         }
     }
+    putWindowsAway();
     // Not quit(): that first asks every window to close, and the main
     // window's close only hides it while the app stays in the tray.
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::putWindowsAway()
+{
+    // What is left to do (the library's last write) may take a while on a
+    // slow disk; the user has quit and sees nothing of it.
+    if (m_mainWindow)
+        m_mainWindow->hide();
+    if (m_services.menuBar) {
+        if (QSystemTrayIcon* tray = m_services.menuBar().trayIcon())
+            tray->hide();
+    }
+}
+
+bool AppDelegate::runEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start();
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    // The user has quit: nothing they click or type starts new work now.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // What the ended work posted on its way out (its clean-up) runs now.
+    QCoreApplication::sendPostedEvents();
+    return done();
 }
 
 std::chrono::milliseconds AppDelegate::quitTimeLeft() const
@@ -191,7 +231,7 @@ bool AppDelegate::finishRecordingBeforeQuit(RecordingViewModel& viewModel, std::
     advance();
     if (viewModel.recorder().recorderState() != RecorderState::idle) {
         QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     disconnect(watch);
     return viewModel.recorder().recorderState() == RecorderState::idle;

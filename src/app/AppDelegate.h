@@ -24,6 +24,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds quitWaitLimit{10000};
+    // How long a quit lets cancelled work remove what it wrote.
+    static constexpr std::chrono::milliseconds cancelWaitLimit{1500};
 
     // The desktop services the launch steps use, reached on first need (the
     // login item reads the defaults registered before it). An empty one is
@@ -66,9 +68,10 @@ public:
     void applicationShouldHandleReopen();
 
     // The app is asked to quit (menu, tray, last window, signal, installer):
-    // lets a recording in progress be stopped and saved, and the library's
-    // pending saves reach the disk (waiting at most the quit limit for both),
-    // then quits. Never refuses.
+    // cancels merges, cuts and engine runs, lets a recording in progress be
+    // stopped and saved (waiting at most the quit limit for it), puts the
+    // windows away and ends the event loop. Never refuses. The library's last
+    // write is waited for after the loop, as the process ends.
     void applicationShouldTerminate();
     void setQuitWaitLimit(std::chrono::milliseconds limit) { m_quitWaitLimit = limit; }
     // What is left of the quit's budget: all of it before a quit was asked for.
@@ -78,8 +81,16 @@ public:
     // saved or `limit` has passed; true when nothing is left recording.
     static bool finishRecordingBeforeQuit(RecordingViewModel& viewModel, std::chrono::milliseconds limit);
 
+Q_SIGNALS:
+    // A quit has begun: later starts must wait for this process to end.
+    void quitting();
+
 private:
     void setupNotifications();
+    void putWindowsAway();
+    // Runs the event loop, without the user's input, until `done` or `limit`;
+    // true when done.
+    static bool runEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     QStringList m_arguments;
     Settings& m_settings;

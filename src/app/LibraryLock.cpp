@@ -56,3 +56,9 @@ LibraryLock::Outcome LibraryLock::acquire()
                         .arg(QDir::toNativeSeparators(m_folder));
     return Outcome::unavailable;
 }
+
+void LibraryLock::release()
+{
+    if (m_lock.isLocked())
+        m_lock.unlock();
+}

@@ -19,6 +19,9 @@ public:
         unavailable, // no lock can be made here (read-only folder, full disk)
     };
     Outcome acquire();
+    // Lets another app take the library; at the very end of the process,
+    // once nothing more is written to it.
+    void release();
 
     // One line for the user: why the app cannot start, or why it runs
     // without the lock. Empty while the lock is held.

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -39,14 +40,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     QApplication::setWindowIcon(TrayIcons::appIcon());
 
-    // A second instance would take the first one's live capture for a leftover.
+    // A second instance would take the first one's live capture for a
+    // leftover. One that is quitting is waited for: it is still saving.
     SingleInstanceGuard guard;
-    if (!guard.claim()) {
-        if (guard.notifyRunningInstance())
-            return 0;
-        ConsoleLine::printError(QStringLiteral("Nimbrel is already running but does not answer."));
-        return 1;
-    }
+    if (guard.claimOrHandOver() == SingleInstanceGuard::Start::handedOver)
+        return 0;
     // The guard sees only this runtime folder; another session (a second
     // login on a shared home) may run an app on the same library, and two apps
     // on one index undo each other's saves.
@@ -62,49 +60,69 @@ int main(int argc, char* argv[])
     // The desktop's file manager shows exported copies and the library folder.
     FileReveal::install(&FileManagerReveal::showItem, &FileManagerReveal::showFolder);
 
-    AppDelegate delegate(QApplication::arguments(), Settings::shared(), AppDelegate::Services::shared());
-    delegate.applicationDidFinishLaunching();
-    // The installer's quit goes through the delegate too: a plain quit would
-    // ask the main window to close, which only hides it while the tray keeps
-    // the app, and a recording in progress is saved first.
-    UpdateManager::shared().setQuitHandler([&delegate] { delegate.applicationShouldTerminate(); });
+    int status = 0;
+    {
+        AppDelegate delegate(QApplication::arguments(), Settings::shared(), AppDelegate::Services::shared());
+        QObject::connect(&delegate, &AppDelegate::quitting, &guard, &SingleInstanceGuard::stopAnswering);
+        delegate.applicationDidFinishLaunching();
+        // The installer's quit goes through the delegate too: a plain quit would
+        // ask the main window to close, which only hides it while the tray keeps
+        // the app, and a recording in progress is saved first.
+        UpdateManager::shared().setQuitHandler([&delegate] { delegate.applicationShouldTerminate(); });
 
-    RecordingViewModel::Collaborators collaborators;
-    collaborators.clipboard = std::make_unique<QtClipboard>();
-    // Selections (the one at the start too) free the keyboard for Space; the
-    // library's own updates of the selection never do.
-    auto focus = std::make_unique<WindowFocus>();
-    WindowFocus* windowFocus = focus.get();
-    collaborators.focus = std::move(focus);
-    RecordingViewModel viewModel(std::move(collaborators));
-    if (libraryLockOutcome == LibraryLock::Outcome::unavailable)
-        viewModel.status().showHeld(libraryLock.explanation());
-    // The detector the view model took announces its offers as notifications.
-    NotificationHelper::shared().followMeetingDetector(MeetingDetector::shared());
-    delegate.viewModelReady(viewModel);
+        RecordingViewModel::Collaborators collaborators;
+        collaborators.clipboard = std::make_unique<QtClipboard>();
+        // Selections (the one at the start too) free the keyboard for Space; the
+        // library's own updates of the selection never do.
+        auto focus = std::make_unique<WindowFocus>();
+        WindowFocus* windowFocus = focus.get();
+        collaborators.focus = std::move(focus);
+        RecordingViewModel viewModel(std::move(collaborators));
+        if (libraryLockOutcome == LibraryLock::Outcome::unavailable)
+            viewModel.status().showHeld(libraryLock.explanation());
+        // The detector the view model took announces its offers as notifications.
+        NotificationHelper::shared().followMeetingDetector(MeetingDetector::shared());
+        delegate.viewModelReady(viewModel);
 
-    SettingsWindowController::shared().setContentFactory(SettingsContent::factory());
-    const auto window = MainWindowSetup::create(viewModel);
-    windowFocus->setMainWindow(window.get());
-    AppCommands commands(SettingsWindowController::shared(),
-                         [] { UpdateManager::shared().checkForUpdates(true, false); });
-    commands.install(*window->appMenu(), *window);
-    QObject::connect(&commands, &AppCommands::quitRequested, &delegate, &AppDelegate::applicationShouldTerminate);
-    delegate.setMainWindow(window.get());
-    delegate.presentMainWindow();
-    // Once the loop runs, the app is up: a waiting installer may let go of
-    // the old bundle, and a failed install is reported.
-    QMetaObject::invokeMethod(
-        &UpdateManager::shared(), [] { UpdateManager::shared().finishLastInstall(); }, Qt::QueuedConnection);
+        SettingsWindowController::shared().setContentFactory(SettingsContent::factory());
+        const auto window = MainWindowSetup::create(viewModel);
+        windowFocus->setMainWindow(window.get());
+        AppCommands commands(SettingsWindowController::shared(),
+                             [] { UpdateManager::shared().checkForUpdates(true, false); });
+        commands.install(*window->appMenu(), *window);
+        QObject::connect(&commands, &AppCommands::quitRequested, &delegate, &AppDelegate::applicationShouldTerminate);
+        delegate.setMainWindow(window.get());
+        delegate.presentMainWindow();
+        // Once the loop runs, the app is up: a waiting installer may let go of
+        // the old bundle, and a failed install is reported.
+        QMetaObject::invokeMethod(
+            &UpdateManager::shared(), [] { UpdateManager::shared().finishLastInstall(); }, Qt::QueuedConnection);
 
-    QObject::connect(&guard, &SingleInstanceGuard::showRequested, &delegate,
-                     &AppDelegate::applicationShouldHandleReopen);
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate, &AppDelegate::applicationShouldTerminate);
+        QObject::connect(&guard, &SingleInstanceGuard::showRequested, &delegate,
+                         &AppDelegate::applicationShouldHandleReopen);
+        QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate,
+                         &AppDelegate::applicationShouldTerminate);
 
-    const int status = app.exec();
-    // Whatever ended the loop, the library is on disk before the instance
-    // guard lets a second start take over.
-    viewModel.library().waitForLibrarySaves(delegate.quitTimeLeft());
+        status = app.exec();
+        // Whatever ended the loop, later starts wait from here on.
+        guard.stopAnswering();
+        window->hide();
+        // Recordings stopped before the library arrived are filed, within what
+        // is left of the quit's budget.
+        viewModel.library().waitForLibrarySaves(delegate.quitTimeLeft());
+        UpdateManager::shared().setQuitHandler({});
+    } // The window and the view model go, and with them the workers they wait for.
+
+    // Work still ending on the pool (a cancelled merge removing its file) is
+    // done before the library is let go.
+    QThreadPool::globalInstance()->waitForDone();
+    // The index must hold the last change, however long a slow disk takes;
+    // meanwhile the library stays this app's.
+    if (!RecordingsStorage::shared().waitForSaves(std::chrono::seconds(1)))
+        ConsoleLine::print(QStringLiteral("[App] Waiting for the library index to reach the disk..."));
+    RecordingsStorage::shared().finishWriting();
+    libraryLock.release();
+    guard.release();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "common/ScratchFileName.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -45,12 +46,22 @@ OwnNames& ownNames()
     return *own;
 }
 
+// Two forms: with the writer's process id, and without (earlier versions).
+QRegularExpressionMatch matchScratch(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(?:(?:merge|trim|enh)_temp_%1\\.mp3|(?:index|aside)_temp_%1\\.json)$")
+            .arg(QStringLiteral("(?:([0-9]{1,10})_)?"
+                                "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    return pattern.match(name);
+}
+
 } // namespace
 
 QString ScratchFileName::make(Kind kind)
 {
-    const QString name =
-        prefixOf(kind) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + extensionOf(kind);
+    const QString name = prefixOf(kind) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_')
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + extensionOf(kind);
     OwnNames& own = ownNames();
     std::lock_guard lock(own.mutex);
     own.names.insert(name);
@@ -66,11 +77,19 @@ void ScratchFileName::release(const QString& name)
 
 bool ScratchFileName::isScratch(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\.(?:(?:merge|trim|enh)_temp_%1\\.mp3|(?:index|aside)_temp_%1\\.json)$")
-                                                .arg(QStringLiteral(
-                                                    "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
-    return pattern.match(name).hasMatch();
+    return matchScratch(name).hasMatch();
+}
+
+std::optional<qint64> ScratchFileName::writerOf(const QString& name)
+{
+    const QRegularExpressionMatch match = matchScratch(name);
+    // One of the two alternatives captured the id, when the name has one.
+    const QString pid = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    bool ok = false;
+    const qint64 value = pid.toLongLong(&ok);
+    if (!ok || value <= 0)
+        return std::nullopt;
+    return value;
 }
 
 bool ScratchFileName::isOwn(const QString& name)

@@ -56,6 +56,8 @@ quint64 IndexWriter::submit(QList<RecordingItem> snapshot)
     quint64 order = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return 0;
         order = ++m_submitted;
         ++m_copying;
     }
@@ -92,6 +94,13 @@ bool IndexWriter::waitUntilWritten(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
     return m_written.wait_for(lock, limit, [this] { return m_copying == 0 && !m_pending && !m_writing; });
+}
+
+void IndexWriter::close()
+{
+    std::unique_lock lock(m_mutex);
+    m_closed = true;
+    m_written.wait(lock, [this] { return m_copying == 0 && !m_pending && !m_writing; });
 }
 
 void IndexWriter::writePending()

@@ -34,10 +34,15 @@ public:
     // The caller changes its list again soon, and a list still shared with
     // the snapshot would then be copied whole on the caller's thread: a
     // worker makes the writer's own copy at once and lets go of the shared one.
-    // Returns the snapshot's number, rising with each call.
+    // Returns the snapshot's number, rising with each call; 0, and nothing is
+    // written, once the writer is closed.
     quint64 submit(QList<RecordingItem> snapshot);
     // Waits until nothing waits or is being written; false when `limit` passed first.
     bool waitUntilWritten(std::chrono::milliseconds limit);
+    // Takes no snapshot from now on, and waits, however long the disk takes,
+    // until every one handed in before is written: the index stays as the
+    // last write left it.
+    void close();
 
     // Leaves out repeated ids and file names (the first stays), encodes and
     // replaces the index atomically (scratch file, sync, rename). A link in
@@ -56,6 +61,7 @@ private:
     std::condition_variable m_written;
     std::optional<QList<RecordingItem>> m_pending;
     bool m_writing = false;
+    bool m_closed = false;
     int m_copying = 0;        // snapshots a worker is still copying
     quint64 m_submitted = 0;  // the order of the snapshots handed in
     quint64 m_queued = 0;     // the newest one that waits or was written

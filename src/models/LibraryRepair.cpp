@@ -11,7 +11,9 @@
 #include "models/TrashCan.h"
 #include "models/WaveformReducer.h"
 #include "platform/media/Mp3Decoder.h"
+#include "platform/proc/ProcProcessList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +91,19 @@ FileState stateOf(const QString& path)
     return {FileState::present, qint64(info.st_size), S_ISREG(info.st_mode)};
 }
 
+// Another app of ours still running under the id the scratch name carries.
+// The id alone is not enough: after a restart it may belong to anything,
+// this process included.
+bool isWrittenByRunningApp(const QString& name)
+{
+    const std::optional<qint64> writer = ScratchFileName::writerOf(name);
+    if (!writer || *writer == QCoreApplication::applicationPid())
+        return false;
+    const std::optional<ProcProcess> process = ProcProcessList::read(*writer);
+    const std::optional<ProcProcess> self = ProcProcessList::read(QCoreApplication::applicationPid());
+    return process && self && process->executable == self->executable;
+}
+
 } // namespace
 
 LibraryRepair::LibraryRepair(QString folder, DurationReader readDuration)
@@ -128,7 +143,7 @@ void LibraryRepair::removeLeftoverScratch(const QString& folder)
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         // A file's date says nothing: a clock set back leaves some in the future.
-        if (!ScratchFileName::isScratch(name) || ScratchFileName::isOwn(name))
+        if (!ScratchFileName::isScratch(name) || ScratchFileName::isOwn(name) || isWrittenByRunningApp(name))
             continue;
         const QString path = dir.filePath(name);
         struct stat info {};

@@ -31,9 +31,10 @@ public:
     // the repair may run while a recording starts.
     void setCaptureInUse(CaptureInUse inUse) { m_captureInUse = std::move(inUse); }
 
-    // Removes the scratch files in `folder` (see ScratchFileName) that this
-    // process is not writing: whatever their date, they belong to a run that
-    // ended before its file was complete.
+    // Removes the scratch files in `folder` (see ScratchFileName) that no
+    // running app is writing (this process, or another one whose id the name
+    // carries): whatever their date, they belong to a run that ended before
+    // its file was complete.
     static void removeLeftoverScratch(const QString& folder);
 
     // The repaired list, newest first. Runs once per start; every capture file

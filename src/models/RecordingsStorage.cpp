@@ -229,7 +229,12 @@ QList<RecordingItem> RecordingsStorage::loadRecordings()
 
 quint64 RecordingsStorage::save(const QList<RecordingItem>& recordings)
 {
-    return m_latestSave = m_writer->submit(recordings);
+    const quint64 order = m_writer->submit(recordings);
+    if (order == 0) {
+        say(QStringLiteral("a change after the last save at quit was not saved"));
+        return m_latestSave;
+    }
+    return m_latestSave = order;
 }
 
 RecordingsStorage::WriteOutcome RecordingsStorage::lastWrite() const
@@ -241,6 +246,11 @@ RecordingsStorage::WriteOutcome RecordingsStorage::lastWrite() const
 bool RecordingsStorage::waitForSaves(std::chrono::milliseconds limit)
 {
     return m_writer->waitUntilWritten(limit);
+}
+
+void RecordingsStorage::finishWriting()
+{
+    m_writer->close();
 }
 
 RecordingsStorage::Deletion RecordingsStorage::deleteItem(const RecordingItem& item, QList<RecordingItem>& recordings)

@@ -98,6 +98,10 @@ public:
     // Waits until every save handed in is on disk (or failed); false when
     // `limit` passed first.
     bool waitForSaves(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The end of the process: waits, however long the disk takes, until every
+    // save handed in is on disk (or failed), and takes no save after. Only
+    // then may another app take the library over.
+    void finishWriting();
     struct Deletion {
         // Where each of the item's files went, its audio first; a file that
         // was gone already is not listed.

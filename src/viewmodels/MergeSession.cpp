@@ -122,6 +122,7 @@ void MergeSession::executeMerge()
             Qt::QueuedConnection);
     };
     m_mergeCancelRequested = false;
+    m_barsStop = std::make_shared<std::atomic_bool>(false);
     m_mergeWork = m_merger.mergeAudioFiles(sources, job.tempFile, onProgress);
     whenFinished(m_mergeWork, this, [this, job](const FutureOutcome<double>& outcome) {
         m_mergeWork = {};
@@ -143,6 +144,8 @@ void MergeSession::cancelMergeMode()
     // merge ends, and says so, once it has.
     m_mergeCancelRequested = true;
     m_mergeWork.cancel();
+    if (m_barsStop)
+        m_barsStop->store(true);
     setMergeProgressText(QStringLiteral("Cancelling merge..."));
 }
 
@@ -158,6 +161,7 @@ void MergeSession::mergeCancelled(const MergeJob& job, const QString& filedPath)
 void MergeSession::endMerge()
 {
     m_mergeCancelRequested = false;
+    m_barsStop.reset();
     publish(this, m_isMerging, false, &MergeSession::isMergingChanged);
     setMergeProgressText(std::nullopt);
 }
@@ -172,8 +176,8 @@ void MergeSession::mergeFinished(const MergeJob& job, double duration)
     // Reading the new file's audio for its bars grows with its length.
     const QString path = QDir(m_storage.storageDirectory()).filePath(filed.fileName);
     constexpr int bars = WaveformReducer::drawnBarCount;
-    whenFinished(QtConcurrent::run([path, waveforms = m_waveforms] {
-                     return waveforms.extractWaveformFromFile(path, bars);
+    whenFinished(QtConcurrent::run([path, waveforms = m_waveforms, stop = m_barsStop] {
+                     return waveforms.extractWaveformFromFile(path, bars, stop.get());
                  }), this,
                  [this, job, fileName = filed.fileName,
                   duration](const FutureOutcome<std::optional<QList<float>>>& outcome) {

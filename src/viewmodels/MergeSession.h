@@ -11,7 +11,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LibraryViewModel;
@@ -113,4 +115,6 @@ private:
     // The merger's run while it works, and whether the user cancelled it.
     QFuture<double> m_mergeWork;
     bool m_mergeCancelRequested = false;
+    // Stops the reading of the merged file's bars, the merge's last step.
+    std::shared_ptr<std::atomic_bool> m_barsStop;
 };

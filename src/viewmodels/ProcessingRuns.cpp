@@ -208,12 +208,39 @@ void ProcessingRuns::cancelProcessingTasks(const QUuid& id)
     for (Task& task : m_activeProcessingTasks.take(id)) {
         *task.cancelled = true;
         task.future.cancel();
+        keepUntilEnded(task.future);
     }
     setBusy(m_transcribingRecordingIDs, &ProcessingRuns::transcribingRecordingIDsChanged, id, false);
     setBusy(m_recappingRecordingIDs, &ProcessingRuns::recappingRecordingIDsChanged, id, false);
     setBusy(m_enhancingRecordingIDs, &ProcessingRuns::enhancingRecordingIDsChanged, id, false);
     setProgress(m_transcriptionProgress, &ProcessingRuns::transcriptionProgressChanged, id, std::nullopt);
     setProgress(m_enhancementProgress, &ProcessingRuns::enhancementProgressChanged, id, std::nullopt);
+}
+
+void ProcessingRuns::cancelAll()
+{
+    for (const QUuid& id : m_activeProcessingTasks.keys())
+        cancelProcessingTasks(id);
+}
+
+void ProcessingRuns::keepUntilEnded(const QFuture<void>& run)
+{
+    m_cancelledRuns.removeIf([](const QFuture<void>& kept) { return kept.isFinished(); });
+    m_cancelledRuns.append(run);
+}
+
+bool ProcessingRuns::hasRunsInFlight() const
+{
+    m_cancelledRuns.removeIf([](const QFuture<void>& run) { return run.isFinished(); });
+    if (!m_cancelledRuns.isEmpty())
+        return true;
+    for (const QList<Task>& tasks : m_activeProcessingTasks) {
+        for (const Task& task : tasks) {
+            if (!task.future.isFinished())
+                return true;
+        }
+    }
+    return false;
 }
 
 void ProcessingRuns::cancelTranscription(const RecordingItem& item)
@@ -243,11 +270,12 @@ void ProcessingRuns::cancelKind(const QUuid& id, Kind kind)
     const auto tasks = m_activeProcessingTasks.find(id);
     if (tasks == m_activeProcessingTasks.end())
         return;
-    tasks->removeIf([kind](const Task& task) {
+    tasks->removeIf([this, kind](const Task& task) {
         if (task.kind != kind)
             return false;
         *task.cancelled = true;
         QFuture<void>(task.future).cancel();
+        keepUntilEnded(task.future);
         return true;
     });
     if (tasks->isEmpty())

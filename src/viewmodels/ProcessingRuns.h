@@ -76,6 +76,10 @@ public:
     // Cancels every run of the recording, silently (it is deleted or its
     // audio replaced).
     void cancelProcessingTasks(const QUuid& id);
+    // Cancels every run of every recording, silently (a quit).
+    void cancelAll();
+    // Whether a run, cancelled or not, has yet to end.
+    bool hasRunsInFlight() const;
     void copyRecap(const QString& text);
     void copyTranscript(const QString& text);
 
@@ -96,6 +100,7 @@ private:
 
     void registerProcessingTask(const QUuid& id, Task task);
     void cancelKind(const QUuid& id, Kind kind);
+    void keepUntilEnded(const QFuture<void>& run);
     void setProgress(QHash<QUuid, int>& progress, void (ProcessingRuns::*changed)(), const QUuid& id,
                      std::optional<int> percent);
     void setBusy(QSet<QUuid>& set, void (ProcessingRuns::*changed)(), const QUuid& id, bool busy);
@@ -115,4 +120,6 @@ private:
     QHash<QUuid, int> m_transcriptionProgress;
     QHash<QUuid, int> m_enhancementProgress;
     QHash<QUuid, QList<Task>> m_activeProcessingTasks;
+    // Cancelled runs whose engines may still be ending.
+    mutable QList<QFuture<void>> m_cancelledRuns;
 };

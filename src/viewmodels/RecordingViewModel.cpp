@@ -109,6 +109,18 @@ RecordingViewModel* RecordingViewModel::shared()
     return sharedInstance.data();
 }
 
+void RecordingViewModel::cancelLongWork()
+{
+    m_merge->cancelMergeMode();
+    m_trim->cancelAllCuts();
+    m_processing->cancelAll();
+}
+
+bool RecordingViewModel::hasLongWork() const
+{
+    return m_merge->isMerging() || m_trim->hasCutsRunning() || m_processing->hasRunsInFlight();
+}
+
 void RecordingViewModel::wirePieces()
 {
     // A deleted recording's runs stop and it leaves merge mode, in that order.

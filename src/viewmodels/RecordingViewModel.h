@@ -95,6 +95,13 @@ public:
     TrimSession& trim() const { return *m_trim; }
     StartupRepair& startupRepair() const { return *m_startupRepair; }
 
+    // A quit: merges, cuts, transcriptions, recaps and enhancements stop now;
+    // each removes what it wrote and files nothing. A recording is not
+    // touched: it is stopped and saved.
+    void cancelLongWork();
+    // Whether any of that work has yet to end and clean up after itself.
+    bool hasLongWork() const;
+
 private:
     void wirePieces();
 

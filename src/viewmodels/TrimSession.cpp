@@ -140,12 +140,25 @@ void TrimSession::cancelCut()
     if (!id)
         return;
     const auto run = m_trimRuns.find(*id);
-    if (run == m_trimRuns.end() || run->cancelRequested)
+    if (run != m_trimRuns.end())
+        cancelRun(*run);
+}
+
+void TrimSession::cancelAllCuts()
+{
+    for (TrimRun& run : m_trimRuns)
+        cancelRun(run);
+}
+
+void TrimSession::cancelRun(TrimRun& run)
+{
+    if (run.cancelRequested)
         return;
     // The trimmer stops at its next buffer and removes what it wrote; the cut
     // ends, and says so, once it has.
-    run->cancelRequested = true;
-    run->work.cancel();
+    run.cancelRequested = true;
+    run.work.cancel();
+    run.barsStop->store(true);
 }
 
 void TrimSession::refreshTrimProcessing()
@@ -230,13 +243,14 @@ void TrimSession::executeTrim(bool saveAsNew)
     refreshTrimProcessing();
     const QFuture<TrimCut> cut
         = run.work
-              .then(QtFuture::Launch::Async, [destination, waveforms = m_waveforms](double duration) {
+              .then(QtFuture::Launch::Async, [destination, waveforms = m_waveforms,
+                                               stop = run.barsStop](double duration) {
                   // Size and bars of the new file are read here, off the main thread.
                   TrimCut result;
                   result.duration = duration;
                   result.fileSizeBytes = std::max<qint64>(FileUtils::fileSize(destination), 0);
                   result.waveformSamples
-                      = waveforms.extractWaveformFromFile(destination, WaveformReducer::drawnBarCount)
+                      = waveforms.extractWaveformFromFile(destination, WaveformReducer::drawnBarCount, stop.get())
                             .value_or(randomBars());
                   return result;
               });

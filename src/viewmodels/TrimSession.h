@@ -9,7 +9,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LibraryViewModel;
@@ -76,6 +78,10 @@ public:
     // Nothing while a cut of the recording runs; a range below half a second,
     // or one that keeps the whole recording, is refused with a message.
     void executeTrim(bool saveAsNew);
+    // A quit: every cut under way stops as the trim bar's Cancel stops one.
+    void cancelAllCuts();
+    // Whether a cut has yet to end and clean up after itself.
+    bool hasCutsRunning() const { return !m_trimRuns.isEmpty(); }
 
 Q_SIGNALS:
     void isTrimmingActiveChanged();
@@ -122,6 +128,9 @@ private:
         QFuture<double> work;
         QString progress;
         bool cancelRequested = false;
+        // Stops the reading of the cut's bars, its last step.
+        std::shared_ptr<std::atomic_bool> barsStop = std::make_shared<std::atomic_bool>(false);
     };
+    static void cancelRun(TrimRun& run);
     QHash<QUuid, TrimRun> m_trimRuns;
 };

@@ -1,5 +1,5 @@
 // The delegate's launch steps, its answer to the last window closing, and the
-// quit that lets a recording in progress be saved first.
+// quit that lets a recording in progress be saved first and cancels long work.
 
 #include "ViewModelFixture.h"
 
@@ -7,9 +7,14 @@
 #include "common/SettingsKeys.h"
 #include "support/TestFiles.h"
 #include "viewmodels/LibraryViewModel.h"
+#include "viewmodels/MergeSession.h"
+#include "viewmodels/ProcessingRuns.h"
 #include "viewmodels/RecorderViewModel.h"
+#include "viewmodels/TrimSession.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -134,28 +139,59 @@ TEST_F(Delegate, QuitGivesUpWaitingAfterTheLimit)
     EXPECT_EQ(m_vm->recorder().recorderState(), RecorderState::stopping);
 }
 
-TEST_F(Delegate, QuitWritesTheLibraryBeforeItEnds)
+TEST_F(Delegate, QuitCancelsEveryLongRunAndWaitsOnlyUntilTheyHaveCleanedUp)
 {
-    // Large enough that writing the index takes a while after the last change.
-    QList<RecordingItem> items;
-    for (int i = 0; i < 300; ++i) {
-        RecordingItem item = makeRecording(QStringLiteral("Call %1").arg(i), i + 1);
-        QList<TranscriptSegment> segments;
-        for (int s = 0; s < 100; ++s)
-            segments.append({QUuid::createUuid(), s * 2.0, s * 2.0 + 2, QStringLiteral("a few words of segment %1").arg(s)});
-        item.transcriptSegments = segments;
-        items.append(item);
-    }
-    seedLibrary(items);
+    RecordingItem older = makeRecording(QStringLiteral("Older"), 20);
+    RecordingItem newer = makeRecording(QStringLiteral("Newer"), 10);
+    newer.transcript = QStringLiteral("what was said");
+    seedLibrary({newer, older});
     makeViewModel();
     AppDelegate& delegate = launch();
 
-    m_vm->library().renameRecording(m_vm->library().recordings().first(),
-                                    QStringLiteral("Renamed just before quitting"));
+    m_vm->merge().startMergeMode(newer);
+    m_vm->merge().toggleMergeSelection(older);
+    m_vm->merge().executeMerge();
+    m_vm->trim().startTrimming(older);
+    m_vm->trim().setTrimStartTime(5);
+    m_vm->trim().setTrimEndTime(20);
+    m_vm->trim().executeTrim(true);
+    m_vm->processing().transcribeRecording(older);
+    m_vm->processing().generateRecap(newer);
+    m_vm->processing().enhanceRecording(newer);
+    ASSERT_EQ(m_merger->calls.count() + m_trimmer->calls.count() + m_transcriber->calls.count()
+                  + m_recap->calls.count() + m_enhancer->calls.count(),
+              5);
+    // The engines end a moment after they were cancelled, having written
+    // their files all the same: the worst an engine can do.
+    QTimer::singleShot(200, [&] {
+        m_merger->writeAndFinish(0, 60);
+        m_trimmer->writeAndFinish(0, 15);
+        m_enhancer->writeAndFinish(0);
+        m_transcriber->calls.resolveLast();
+        m_recap->calls.resolveLast();
+    });
+
+    QElapsedTimer quit;
+    quit.start();
     delegate.applicationShouldTerminate();
-    const auto saved = RecordingsStorage::decodeIndex(TestFiles::readFile(m_storage->metadataFile()));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->first().title, QStringLiteral("Renamed just before quitting"));
+    EXPECT_LT(quit.elapsed(), AppDelegate::cancelWaitLimit.count());
+    EXPECT_TRUE(m_merger->calls.isCancelled(0));
+    EXPECT_TRUE(m_trimmer->calls.isCancelled(0));
+    EXPECT_TRUE(m_transcriber->calls.isCancelled(0));
+    EXPECT_TRUE(m_recap->calls.isCancelled(0));
+    EXPECT_TRUE(m_enhancer->calls.isCancelled(0));
+    EXPECT_FALSE(m_vm->hasLongWork());
+    // Nothing they wrote is left, and nothing was filed.
+    for (const QString& written : {m_merger->requests.at(0).destination, m_trimmer->requests.at(0).destination,
+                                   m_enhancer->destinations.at(0)})
+        EXPECT_FALSE(QFileInfo::exists(written)) << written.toStdString();
+    EXPECT_EQ(QDir(m_storage->storageDirectory()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{newer.fileName, older.fileName}));
+    ASSERT_EQ(m_vm->library().recordings().size(), 2);
+    for (const RecordingItem& item : m_vm->library().recordings()) {
+        EXPECT_FALSE(item.enhancedFileName);
+        EXPECT_FALSE(item.summary);
+    }
 }
 
 TEST_F(Delegate, QuitWhileIdleDoesNotWait)

@@ -116,6 +116,31 @@ TEST_F(SingleInstance, WhatADeadInstanceLeftIsTakenOver)
     EXPECT_TRUE(waitForOutput(next, "show"));
 }
 
+TEST_F(SingleInstance, ASecondStartWaitsWhileTheFirstQuitsAndThenRuns)
+{
+    // Once asked to quit, the first takes 1.5 s to end, as an app whose last
+    // save is still being written.
+    QProcess& first = startProbe({QStringLiteral("1500")});
+    ASSERT_TRUE(waitForOutput(first, "primary"));
+    first.terminate();
+    ASSERT_TRUE(waitForOutput(first, "quitting"));
+
+    QProcess& second = startProbe();
+    ASSERT_TRUE(waitForOutput(second, "[App] Waiting for the running Nimbrel to finish saving..."));
+    EXPECT_FALSE(m_output[&second].contains("primary"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(m_output[&first].contains("show")) << "a quitting instance takes no request";
+
+    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(waitForOutput(second, "primary"));
+    EXPECT_TRUE(m_output[&second].contains("[App] The running Nimbrel has finished; starting."));
+    // Now the one instance: a later start is handed over to it.
+    QProcess& third = startProbe();
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_TRUE(third.readAll().contains("notified"));
+    EXPECT_TRUE(waitForOutput(second, "show"));
+}
+
 TEST_F(SingleInstance, TheAppItselfRunsOnceAndQuitsCleanlyWhenAsked)
 {
     QProcess& first = start(QStringLiteral(NIMBREL_EXECUTABLE), {QStringLiteral("-minimized")});

@@ -1,6 +1,7 @@
 // Saves run on the storage's writer thread: the latest state always lands,
-// a save still waiting is written before the storage goes, and a failed
-// write leaves the previous index and says why.
+// a save still waiting is written before the storage goes or lets the library
+// go (and none after that), and a failed write leaves the previous index and
+// says why.
 #include "models/RecordingsStorage.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
@@ -97,6 +98,23 @@ TEST(IndexSaving, ASaveStillWaitingIsWrittenBeforeTheStorageGoes)
     storage->save(last);
     storage.reset();
     EXPECT_EQ(RecordingsStorage::decodeIndex(readFile(index)), last);
+}
+
+TEST(IndexSaving, FinishingWritesWhatWaitsAndTakesNoSaveAfter)
+{
+    QTemporaryDir support;
+    QTemporaryDir downloads;
+    RecordingsStorage storage(support.path(), downloads.path());
+    const QList<RecordingItem> last = library(300, QStringLiteral("Last"));
+    storage.save(library(300, QStringLiteral("First")));
+    storage.save(last);
+    storage.finishWriting();
+    EXPECT_EQ(RecordingsStorage::decodeIndex(readFile(storage.metadataFile())), last);
+
+    // The app is letting the library go: another may own it a moment later.
+    storage.save(library(3, QStringLiteral("Too late")));
+    EXPECT_TRUE(storage.waitForSaves());
+    EXPECT_EQ(RecordingsStorage::decodeIndex(readFile(storage.metadataFile())), last);
 }
 
 TEST(IndexSaving, AFailedWriteKeepsThePreviousIndexAndSaysWhy)

@@ -325,6 +325,48 @@ TEST_F(KeptText, ScratchFilesOfEndedRunsAreRemovedWhateverTheirDate)
     EXPECT_EQ(appFolder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("recordings.json")});
 }
 
+TEST_F(KeptText, ScratchFilesAnotherRunningAppWritesAreLeftToIt)
+{
+    // Another app of ours: a copy of this process, running until the end.
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+
+    const auto named = [](qint64 pid, const char* prefix, const char* extension) {
+        return QLatin1String(prefix) + QString::number(pid) + QLatin1Char('_')
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1String(extension);
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        bool kept;
+    } cases[] = {
+        {"another app's merge", library(named(running, ".merge_temp_", ".mp3")), true},
+        {"another app's index write", appFolder().filePath(named(running, ".index_temp_", ".json")), true},
+        {"a run that ended", library(named(ended, ".trim_temp_", ".mp3")), false},
+        {"a run that ended, its side copy", appFolder().filePath(named(ended, ".aside_temp_", ".json")), false},
+        // The id came back after a restart: to this process, or to another program.
+        {"this process's id, not its file", library(named(::getpid(), ".enh_temp_", ".mp3")), false},
+        {"another program's id", library(named(1, ".merge_temp_", ".mp3")), false},
+    };
+    for (const Case& c : cases)
+        writeFile(c.path, QByteArray(20000, 'x'));
+
+    load();
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.name;
+}
+
 TEST_F(KeptText, ATypeThisVersionDoesNotKnowIsKeptBesideTheIndexBeforeItIsReset)
 {
     Mp3Fixture::writeTone(library(QStringLiteral("A_1700000000.mp3")), 2);
