@@ -199,6 +199,8 @@ void ProcessingRuns::registerProcessingTask(const QUuid& id, Task task)
     // Kept until the recording is deleted: a run whose result is still on its
     // way to the main thread must be cancellable too.
     m_activeProcessingTasks[id].append(std::move(task));
+    if (m_closed)
+        cancelProcessingTasks(id);
 }
 
 void ProcessingRuns::cancelProcessingTasks(const QUuid& id)
@@ -219,6 +221,7 @@ void ProcessingRuns::cancelProcessingTasks(const QUuid& id)
 
 void ProcessingRuns::cancelAll()
 {
+    m_closed = true;
     for (const QUuid& id : m_activeProcessingTasks.keys())
         cancelProcessingTasks(id);
 }

@@ -76,7 +76,9 @@ public:
     // Cancels every run of the recording, silently (it is deleted or its
     // audio replaced).
     void cancelProcessingTasks(const QUuid& id);
-    // Cancels every run of every recording, silently (a quit).
+    // Cancels every run of every recording, silently, and every run asked for
+    // from now on (a quit: a recording saved on the way out, or a model check
+    // answered late, starts nothing).
     void cancelAll();
     // Whether a run, cancelled or not, has yet to end.
     bool hasRunsInFlight() const;
@@ -122,4 +124,5 @@ private:
     QHash<QUuid, QList<Task>> m_activeProcessingTasks;
     // Cancelled runs whose engines may still be ending.
     mutable QList<QFuture<void>> m_cancelledRuns;
+    bool m_closed = false;
 };

@@ -192,6 +192,13 @@ TEST_F(Delegate, QuitCancelsEveryLongRunAndWaitsOnlyUntilTheyHaveCleanedUp)
         EXPECT_FALSE(item.enhancedFileName);
         EXPECT_FALSE(item.summary);
     }
+
+    // A run asked for on the way out (a recap whose model check answers late)
+    // is cancelled as it starts.
+    m_vm->processing().generateRecap(newer);
+    ASSERT_EQ(m_recap->calls.count(), 2);
+    EXPECT_TRUE(m_recap->calls.isCancelled(1));
+    EXPECT_FALSE(m_vm->processing().recappingRecordingIDs().contains(newer.id));
 }
 
 TEST_F(Delegate, QuitWhileIdleDoesNotWait)
