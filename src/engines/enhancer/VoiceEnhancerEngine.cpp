@@ -141,8 +141,8 @@ QFuture<void> VoiceEnhancerEngine::enhanceAudioFile(const QString& sourcePath, c
     return future;
 }
 
-void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QString& destinationPath,
-                                         const std::function<bool()>& isCancelled,
+double VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QString& destinationPath,
+                                           const std::function<bool()>& isCancelled,
                                          const std::function<void(int64_t done, int64_t total)>& onBlock)
 {
     if (!QFileInfo(sourcePath).isFile())
@@ -263,4 +263,5 @@ void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QStrin
         throw Error(errorDomain, moveFailed,
                     QStringLiteral("Cannot move the enhanced copy into place: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     temporary.keep();
+    return static_cast<double>(written) / kOutputRate;
 }
