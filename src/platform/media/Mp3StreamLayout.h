@@ -23,7 +23,7 @@ struct Mp3StreamLayout {
     Mp3FrameHeader first;
     std::optional<Mp3InfoFrame::Fields> info; // when the first frame is a Xing or Info frame
     int64_t infoFrameBytes = 0;               // its length; 0 without one
-    int64_t audioFrames = 0;                  // whole frames after the Info frame
+    int64_t audioFrames = 0;                  // whole frames of audio (the Info frame not counted)
     int64_t streamEnd = 0;                    // where the last whole frame ends
     Tail tail = Tail::nothing;
     int missingBytes = 0; // of a cut frame; 0 when not even its header is whole
