@@ -44,7 +44,7 @@ public:
     static AudioMerger& shared();
 
     // Runs on the global thread pool. The result is the merged length in
-    // seconds, counted from the decoded samples. Fails with `MergeError`, or
+    // seconds: the samples written, as players read the new file back. Fails with `MergeError`, or
     // with the encoder's own error when the destination cannot be created. A
     // failure after the destination was created removes it again. Cancelling
     // the future stops the merge at the next buffer and removes the

@@ -438,20 +438,19 @@ AudioMixerRecorder::StopResult AudioMixerRecorder::stopBody()
     if (encoder && !encodeError) {
         try {
             encoder->finish();
+            // The audio in the file, as players read it: the timer also
+            // counts the time before the first samples came.
+            result.duration = double(encoder->framesEncoded()) / encoder->sampleRate();
         } catch (const Error& error) {
             encodeError = error;
         }
     }
     encoder.reset();
-    {
-        std::lock_guard lock(m_durationMutex);
-        result.duration = m_accumulatedDuration;
-    }
     if (encodeError) {
         // The recording ends where the file does, not where the stop came.
         result.writeError = encodeError;
         const double written = Mp3Decoder::durationOf(m_outputPath);
-        result.duration = std::isfinite(written) ? std::min(result.duration, written) : 0;
+        result.duration = std::isfinite(written) ? written : 0;
     }
     QMetaObject::invokeMethod(
         this,

@@ -40,11 +40,14 @@ class AudioMixerRecorder : public QObject {
     Q_OBJECT
 public:
     struct StopResult {
-        double duration = 0; // seconds, pauses left out
+        // Seconds of audio in the file: the samples encoded, which is what
+        // players read (pauses hold none). Not the timer's, which also
+        // counts the wait for the first samples.
+        double duration = 0;
         std::vector<float> amplitudes;
         // Why the file could not be written to the end (a full disk). It then
         // holds, in whole frames, what was written before, and `duration` is
-        // no longer than that.
+        // the length of that.
         std::optional<Error> writeError;
     };
 

@@ -103,5 +103,6 @@ double AudioTrimmer::trim(const QString& sourcePath, const QString& destinationP
             }
         });
     });
-    return effectiveEnd - startTime;
+    // The samples written, as players read the new file back.
+    return static_cast<double>(output.framesWritten()) / RecordingDecoder::kSampleRate;
 }

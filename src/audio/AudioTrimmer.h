@@ -43,7 +43,7 @@ public:
 
     // Runs on the global thread pool. Cuts [startTime, endTime) seconds; an end
     // past the file's end is cut at the end. The result is the length of the
-    // range cut, in seconds. Fails with `TrimError`, or with the encoder's own
+    // new file in seconds: its samples, as players read them. Fails with `TrimError`, or with the encoder's own
     // error when the destination cannot be created. A failure after the
     // destination was created removes it again. Cancelling the future stops
     // the cut at the next buffer and removes the destination; the future

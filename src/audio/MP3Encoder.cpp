@@ -1,6 +1,7 @@
 #include "audio/MP3Encoder.h"
 
-#include "audio/Mp3InfoFrame.h"
+#include "platform/media/Mp3Finisher.h"
+#include "platform/media/Mp3InfoFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,11 +169,17 @@ void MP3Encoder::encodePass(int16_t* samples)
         writeBytes(data, written);
 }
 
+int MP3Encoder::delay() const
+{
+    return static_cast<int>(m_headroom.latencyFrames()) + kShineDelay - Mp3InfoFrame::kDecoderDelay;
+}
+
 void MP3Encoder::writeInfoFrame(const unsigned char* streamHeader)
 {
     // Its fields are filled in by finish(); until then it tells players
-    // nothing, so an unfinished file reads as one without it.
-    const std::vector<unsigned char> frame = Mp3InfoFrame::build(streamHeader, m_frameBytes, nullptr);
+    // nothing, so an unfinished file reads as one without it, and holds
+    // what it takes to finish it after a crash (see Mp3Finisher).
+    const std::vector<unsigned char> frame = Mp3InfoFrame::unfinished(streamHeader, m_frameBytes, delay());
     if (frame.empty())
         return;
     writeBytes(frame.data(), static_cast<int>(frame.size()));
@@ -183,15 +190,14 @@ void MP3Encoder::completeInfoFrame()
 {
     if (m_infoHeader.empty() || !m_framesTracked)
         return;
-    const uint64_t latency = m_headroom.latencyFrames();
     Mp3InfoFrame::Stream stream;
     stream.frames = static_cast<uint32_t>(m_passes);
     stream.bytes = static_cast<uint32_t>(std::min<uint64_t>(m_bytesWritten, UINT32_MAX));
     stream.musicCrc = m_musicCrc;
-    stream.delay = static_cast<int>(latency) + kShineDelay - kDecoderDelay;
+    stream.delay = delay();
     stream.padding = static_cast<int>(m_passes * static_cast<uint64_t>(m_samplesPerPass) - m_framesIn)
         - stream.delay;
-    const std::vector<unsigned char> frame = Mp3InfoFrame::build(m_infoHeader.data(), m_frameBytes, &stream);
+    const std::vector<unsigned char> frame = Mp3InfoFrame::finished(m_infoHeader.data(), m_frameBytes, stream);
     size_t done = 0;
     while (done < frame.size()) {
         const ssize_t written = ::pwrite(m_fd, frame.data() + done, frame.size() - done, static_cast<off_t>(done));
@@ -248,6 +254,12 @@ void MP3Encoder::encode(const int16_t* interleavedSamples, size_t count)
         m_partialFrame[m_partialCount++] = interleavedSamples[i];
 }
 
+uint64_t MP3Encoder::framesEncoded() const
+{
+    std::lock_guard lock(m_lock);
+    return m_framesIn;
+}
+
 void MP3Encoder::finish()
 {
     std::lock_guard lock(m_lock);
@@ -302,5 +314,9 @@ void MP3Encoder::finishLocked()
         m_writeError = fileError(QStringLiteral("Could not write the MP3 file: "), syncError);
     if (!m_writeError && closeResult != 0 && closeError != EINTR)
         m_writeError = fileError(QStringLiteral("Could not write the MP3 file: "), closeError);
+    // What did reach the file is a recording of its own: it gets the Info
+    // frame that describes it, in place, with no space needed.
+    if (m_writeError && !m_infoHeader.empty())
+        Mp3Finisher::finish(m_path);
     throwIfFailed();
 }

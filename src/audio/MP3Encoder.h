@@ -44,19 +44,26 @@ public:
     // Adds silence until the decoded stream holds all the audio given (the
     // delays of the limiter and of shine, in whole passes), flushes, fills in
     // the Info frame, syncs and closes. A second call does nothing; so does
-    // `encode` afterwards. Throws like `encode`.
+    // `encode` afterwards. Throws like `encode`; the file is then finished as
+    // far as it was written (see Mp3Finisher), so players read it at the
+    // length of the audio it holds.
     void finish();
 
     // Samples by which shine's decoded output lags its input.
     static constexpr int kShineDelay = 1057;
-    // The part of it that is the decoder's own (every MPEG Layer III decoder).
-    static constexpr int kDecoderDelay = 529;
+
+    // Frames (samples per channel) handed in so far: what the finished file
+    // decodes to in players that honour its Info frame.
+    uint64_t framesEncoded() const;
 
     int samplesPerPass() const { return m_samplesPerPass; }
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
 
 private:
+    // Samples of the decoded stream before the first one handed in, the
+    // decoder's own not counted.
+    int delay() const;
     void finishLocked();
     void writeBytes(const unsigned char* data, int count);
     void trackFrames(const unsigned char* data, size_t count);

@@ -11,6 +11,7 @@
 #include "models/TrashCan.h"
 #include "models/WaveformReducer.h"
 #include "platform/media/Mp3Decoder.h"
+#include "platform/media/Mp3Finisher.h"
 #include "platform/proc/ProcProcessList.h"
 
 #include <QCoreApplication>
@@ -248,6 +249,14 @@ void LibraryRepair::takeBackCaptures(QList<RecordingItem>& list)
             setAsideFile(name);
             continue;
         }
+        // Its writer never finished it: it gets whole frames and the Info
+        // frame that tells players its length, as a stopped recording does.
+        // Done under the capture name, so a crash meanwhile leaves it to the
+        // next start; a file that cannot be finished is taken back as it is.
+        const Mp3Finisher::Result finished = Mp3Finisher::finish(pathOf(name));
+        if (finished.outcome == Mp3Finisher::Outcome::failed)
+            ConsoleLine::print(QStringLiteral("[RecordingsStorage] ") + name + QStringLiteral(" could not be finished: ")
+                               + finished.problem);
         const QString recovered = moveToRecoveredName(name);
         if (recovered.isEmpty())
             continue; // stays a capture file for the next start

@@ -10,9 +10,10 @@
 #include <functional>
 
 // Brings the entries of the library index in line with the recordings folder:
-// takes back captures an earlier run left unfinished, drops entries whose audio
-// is gone, keeps one entry per file, prunes short duplicates of a title, and
-// adopts or sets aside MP3 files that no entry describes. It renames files in
+// takes back (and finishes) captures an earlier run left unfinished, drops
+// entries whose audio is gone, keeps one entry per file, prunes short
+// duplicates of a title, and adopts or sets aside MP3 files that no entry
+// describes. It renames files in
 // the folder by design and deletes none of the user's audio: what it drops
 // goes to the user's trash, else into a "Removed" folder beside the recordings
 // folder. A file-system failure skips that file.

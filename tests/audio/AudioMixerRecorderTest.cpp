@@ -117,9 +117,10 @@ TEST_F(AudioMixerRecorderTest, RecordsTheEnabledSourcesIntoOneFile)
         const AudioMixerRecorder::StopResult result = await(stopped);
         EXPECT_EQ(m_recorder.state(), RecorderState::idle);
 
-        EXPECT_NEAR(result.duration, elapsed, 0.1);
-        // Three seconds and the start, which takes longer on PipeWire.
-        EXPECT_GE(result.duration, 2.9);
+        // The audio in the file, not the time since the start: a source's
+        // first samples can take two seconds to come.
+        EXPECT_LE(result.duration, elapsed);
+        EXPECT_GT(result.duration, 0.5);
         EXPECT_EQ(result.amplitudes.size(), mixingSteps) << "one amplitude per mixing step";
         EXPECT_GT(mixingSteps, 0u);
         for (float amplitude : result.amplitudes) {
@@ -129,6 +130,7 @@ TEST_F(AudioMixerRecorderTest, RecordsTheEnabledSourcesIntoOneFile)
 
         const std::vector<int16_t> audio = decode(outputPath());
         ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(std::llround(result.duration * 44100), int64_t(audio.size() / 2)) << "the length players read";
         const double systemLevel = ToneDetector::peakAmplitude(audio, 2, 44100, systemTone);
         const double micLevel = ToneDetector::peakAmplitude(audio, 2, 44100, micTone);
         if (c.system)
@@ -146,32 +148,37 @@ TEST_F(AudioMixerRecorderTest, RecordsTheEnabledSourcesIntoOneFile)
 
 TEST_F(AudioMixerRecorderTest, LeavesPausesOutOfTheDuration)
 {
-    // One second of recording, one of pause, one more of recording; the
-    // expectations use the times measured here, so a slow machine does not
-    // turn a late wake-up into a wrong duration.
+    // Recording from the first samples on, one second of pause, one more of
+    // recording; the expectations use the times measured here, so a slow
+    // machine does not turn a late wake-up into a wrong duration.
     m_recorder.setMicEnabled(false);
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<int64_t> firstSamplesAt{-1};
+    m_recorder.onMixedAudioSamples = [&](const std::vector<int16_t>&) {
+        int64_t none = -1;
+        firstSamplesAt.compare_exchange_strong(none, clock.elapsed());
+    };
+    TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 8.0));
     await(m_recorder.startRecording(outputPath(), testMic));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return firstSamplesAt >= 0; }, 5000));
     runFor(1000);
     m_recorder.pauseRecording();
-    const double recordedBeforePause = double(sinceStart.elapsed()) / 1000;
     EXPECT_EQ(m_recorder.state(), RecorderState::paused);
     const double atPause = m_recorder.currentRecordingDuration();
-    EXPECT_NEAR(atPause, recordedBeforePause, 0.1);
-    QElapsedTimer sincePause;
-    sincePause.start();
+    const int64_t pausedAt = clock.elapsed();
     runFor(1000);
-    EXPECT_DOUBLE_EQ(m_recorder.currentRecordingDuration(), atPause);
+    EXPECT_DOUBLE_EQ(m_recorder.currentRecordingDuration(), atPause) << "the timer stands still";
     m_recorder.resumeRecording();
-    const double paused = double(sincePause.elapsed()) / 1000;
+    const double paused = double(clock.elapsed() - pausedAt) / 1000;
     EXPECT_EQ(m_recorder.state(), RecorderState::recording);
     runFor(1000);
     const QFuture<AudioMixerRecorder::StopResult> stopped = m_recorder.stopRecording();
-    const double recorded = double(sinceStart.elapsed()) / 1000 - paused;
+    const double recorded = double(clock.elapsed() - firstSamplesAt) / 1000 - paused;
     const AudioMixerRecorder::StopResult result = await(stopped);
-    EXPECT_NEAR(result.duration, recorded, 0.1);
+    EXPECT_NEAR(result.duration, recorded, 0.15);
     EXPECT_NEAR(result.duration, 2.0, 0.25);
+    EXPECT_EQ(std::llround(result.duration * 44100), int64_t(decode(outputPath()).size() / 2));
     EXPECT_EQ(m_recorder.currentRecordingDuration(), 0.0);
 }
 
@@ -296,20 +303,18 @@ TEST_F(AudioMixerRecorderTest, GoesOnWithTheSourcesThatStarted)
     EXPECT_GT(ToneDetector::peakAmplitude(decode(outputPath()), 2, 44100, systemTone), 0.2);
 }
 
-TEST_F(AudioMixerRecorderTest, WithBothSourcesOffRecordsNothingButTime)
+TEST_F(AudioMixerRecorderTest, WithBothSourcesOffRecordsNothing)
 {
     m_recorder.setMicEnabled(false);
     m_recorder.setSystemAudioEnabled(false);
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     await(m_recorder.startRecording(outputPath(), testMic));
     EXPECT_EQ(m_recorder.state(), RecorderState::recording);
     EXPECT_TRUE(QFile::exists(outputPath()));
     runFor(500);
-    const QFuture<AudioMixerRecorder::StopResult> stopped = m_recorder.stopRecording();
-    const double elapsed = double(sinceStart.elapsed()) / 1000;
-    const auto result = await(stopped);
-    EXPECT_NEAR(result.duration, elapsed, 0.1);
+    EXPECT_GT(m_recorder.currentRecordingDuration(), 0.4);
+    const auto result = await(m_recorder.stopRecording());
+    // The file holds no audio, and the duration says so.
+    EXPECT_EQ(result.duration, 0.0);
     EXPECT_TRUE(result.amplitudes.empty());
 }
 

@@ -1,9 +1,13 @@
+#include "Mp3Fixture.h"
+
 #include "audio/MP3Encoder.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -305,6 +309,7 @@ TEST(MP3Encoder, ReportsAFailedWriteOnEveryLaterCall)
 
 TEST(MP3Encoder, ReportsAFileSizeLimitAndKeepsWholeFrames)
 {
+    constexpr rlim_t kLimit = 64 * 1024;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.mp3"));
     // The limit applies to the whole process, so it is set in a child.
@@ -312,7 +317,8 @@ TEST(MP3Encoder, ReportsAFileSizeLimitAndKeepsWholeFrames)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN); // write() fails with EFBIG instead of killing us
-        const rlimit limit{4096, 4096};
+        // Enough frames that outside readers take it for audio.
+        const rlimit limit{kLimit, kLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
         int status = 1; // encode never failed
         try {
@@ -330,12 +336,12 @@ TEST(MP3Encoder, ReportsAFileSizeLimitAndKeepsWholeFrames)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error reported, 2: the wrong error";
-    EXPECT_LE(sizeOf(path), 4096);
+    EXPECT_LE(sizeOf(path), qint64(kLimit));
     // The frame the limit cut short is gone: the file is whole frames that
     // all decode.
     const QByteArray data = TestFiles::readFile(path);
     qsizetype walked = 0;
-    EXPECT_GE(framesOf(data, &walked).size(), 5u);
+    EXPECT_GE(framesOf(data, &walked).size(), 100u);
     EXPECT_EQ(walked, data.size());
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.open(path));
@@ -344,7 +350,11 @@ TEST(MP3Encoder, ReportsAFileSizeLimitAndKeepsWholeFrames)
     for (int64_t read; (read = decoder.read(block.data(), 4096)) > 0;)
         frames += read;
     EXPECT_EQ(decoder.read(block.data(), 4096), 0) << "ends cleanly, no decoding error";
-    EXPECT_GT(frames, 4 * 1152);
+    EXPECT_GT(frames, 99 * 1152);
+    // Its Info frame tells the length of what it holds, the encoder's delay
+    // (1,100 samples) left out, and other readers agree.
+    EXPECT_EQ((frames + 1100) % 1152, 0);
+    Mp3Fixture::expectReadersAgree(path, frames);
 }
 
 namespace {
@@ -405,6 +415,66 @@ TEST(MP3Encoder, InfoFrameHoldsTheDelayPaddingAndLength)
         EXPECT_EQ(bigEndian(data, 188, 2), lameCrc(data, frameBytes, data.size()));
         EXPECT_EQ(bigEndian(data, 190, 2), lameCrc(data, 0, 190));
     }
+}
+
+// LAME's "misc" byte says how the stream was written: its stereo mode (bits
+// 2-4: 0 mono, 1 plain stereo, 3 joint) and the source's sample rate (bits
+// 6-7: 0 up to 32 kHz, 1 44.1 kHz, 2 48 kHz), as taggers show them.
+TEST(MP3Encoder, InfoTagDescribesTheStream)
+{
+    QTemporaryDir dir;
+    const struct {
+        int sampleRate;
+        int bitrate;
+        int channels;
+        int sideInfo; // bytes between the frame header and "Info"
+        int stereoMode;
+        int sourceRate;
+    } cases[] = {
+        {44100, 192, 2, 32, 1, 1},
+        {44100, 192, 1, 17, 0, 1},
+        {48000, 192, 2, 32, 1, 2},
+        {32000, 192, 2, 32, 1, 0},
+        {22050, 128, 2, 17, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sampleRate);
+        SCOPED_TRACE(c.channels);
+        const QString path = dir.filePath(QStringLiteral("out.mp3"));
+        {
+            MP3Encoder encoder(path, c.sampleRate, c.bitrate, c.channels);
+            encoder.encode(std::vector<int16_t>(size_t(c.sampleRate * c.channels), 1000));
+            encoder.finish();
+        }
+        const QByteArray data = TestFiles::readFile(path);
+        const qsizetype info = 4 + c.sideInfo;
+        ASSERT_EQ(data.mid(info, 4), QByteArray("Info"));
+        const qsizetype tag = info + 120;
+        ASSERT_EQ(data.mid(tag, 4), QByteArray("LAME"));
+        const auto misc = static_cast<unsigned char>(data[tag + 24]);
+        EXPECT_EQ(misc & 3, 0) << "no noise shaping";
+        EXPECT_EQ((misc >> 2) & 7, c.stereoMode);
+        EXPECT_EQ((misc >> 5) & 1, 0) << "no unwise settings";
+        EXPECT_EQ(misc >> 6, c.sourceRate);
+        // As the audio frames are written (their mode: 0 plain stereo, 3 mono).
+        const int infoBytes = (c.sampleRate >= 32000 ? 144 : 72) * c.bitrate * 1000 / c.sampleRate;
+        EXPECT_EQ(static_cast<unsigned char>(data[infoBytes + 3]) >> 6, c.channels == 1 ? 3 : 0);
+        EXPECT_EQ(bigEndian(data, tag + 34, 2), lameCrc(data, 0, tag + 34)) << "the tag's own CRC";
+    }
+
+    // A tagger nobody here wrote reads the same: plain stereo.
+    if (QStandardPaths::findExecutable(QStringLiteral("mediainfo")).isEmpty())
+        return;
+    const QString path = dir.filePath(QStringLiteral("stereo.mp3"));
+    {
+        MP3Encoder encoder(path);
+        encoder.encode(tone(44100, 440));
+        encoder.finish();
+    }
+    QProcess mediainfo;
+    mediainfo.start(QStringLiteral("mediainfo"), {QStringLiteral("--Inform=Audio;%Encoded_Library_Settings%"), path});
+    ASSERT_TRUE(mediainfo.waitForFinished(30000));
+    EXPECT_TRUE(mediainfo.readAllStandardOutput().startsWith("-m s ")) << "plain stereo";
 }
 
 // A process that ends without finishing leaves the passes written so far; the

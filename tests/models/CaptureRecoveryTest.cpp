@@ -47,7 +47,9 @@ KilledCapture killCaptureAfter(const QString& path, qint64 samples)
 
 } // namespace
 
-TEST(CaptureRecovery, KilledCaptureComesBackWithTheLengthOnDisk)
+// Taken back, the capture is finished as a stopped recording is: readers
+// nobody here wrote decode it without a complaint, at the length the index holds.
+TEST(CaptureRecovery, KilledCaptureComesBackFinishedWithTheLengthOnDisk)
 {
     QTemporaryDir support;
     QTemporaryDir downloads;
@@ -64,27 +66,34 @@ TEST(CaptureRecovery, KilledCaptureComesBackWithTheLengthOnDisk)
     ASSERT_EQ(loaded.size(), captures.size());
     for (const KilledCapture& capture : captures) {
         SCOPED_TRACE(capture.handed);
+        // Finishing changes the size by less than a frame.
         const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const RecordingItem& item) {
-            return item.fileSizeBytes == capture.size;
+            return std::abs(item.fileSizeBytes - capture.size) < 627;
         });
         ASSERT_NE(found, loaded.end());
         EXPECT_EQ(found->title, QStringLiteral("Recovered Recording"));
         EXPECT_TRUE(found->fileName.startsWith(QStringLiteral("Recovered_")));
+        const QString path = storage.fileURL(*found);
+        EXPECT_EQ(found->fileSizeBytes, FileUtils::fileSize(path));
+
+        // The index holds what every reader decodes.
+        const qint64 length = std::llround(found->duration * 44100);
+        EXPECT_DOUBLE_EQ(found->duration, double(length) / 44100);
+        Mp3Fixture::expectReadersAgree(path, length);
 
         // The encoder writes whole 1152-sample passes and keeps the rest (under
         // one pass) in memory, which the kill loses. The writer may also have
-        // handed one more 576-frame chunk after its last report. Of the passes
-        // on disk the last frame may be incomplete (cut by the kill, or still
-        // short of the bits the encoder carries into the next frame), and a
-        // decoder counts only whole frames: the length read is the whole passes
-        // written, or one frame less.
+        // handed one more 576-frame chunk after its last report. The frame the
+        // kill cut short is completed when only the bits the encoder carries
+        // into the next frame are missing, else dropped. The decoded stream
+        // leaves out the encoder's delay (1,100 samples, the decoder's own
+        // included): every sample of it is the audio handed in.
         const qint64 frame = Mp3Fixture::kFrameSamples;
         const qint64 fewestPasses = capture.handed / frame;
         const qint64 mostPasses = (capture.handed + 576) / frame;
-        const double frames = found->duration * 44100 / frame;
-        EXPECT_NEAR(frames, std::round(frames), 1e-6) << "whole frames";
-        EXPECT_GE(std::llround(frames), fewestPasses - 1);
-        EXPECT_LE(std::llround(frames), mostPasses);
+        EXPECT_EQ((length + 1100) % frame, 0);
+        EXPECT_GE((length + 1100) / frame, fewestPasses - 1);
+        EXPECT_LE((length + 1100) / frame, mostPasses);
     }
     // The capture files are gone: each was renamed to its recovered name.
     EXPECT_TRUE(QDir(storage.storageDirectory())

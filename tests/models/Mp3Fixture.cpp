@@ -1,6 +1,9 @@
 #include "Mp3Fixture.h"
 
 #include "audio/MP3Encoder.h"
+#include "platform/media/Mp3Decoder.h"
+#include "support/OutsideMp3Readers.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,8 @@
 #include <cmath>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,6 +73,29 @@ bool padTo(const QString& path, qint64 bytes)
     if (!file.open(QIODevice::Append) || file.size() > bytes)
         return false;
     return file.write(QByteArray(bytes - file.size(), '\0')) >= 0;
+}
+
+int64_t framesRead(const QString& path)
+{
+    Mp3Decoder decoder;
+    if (!decoder.open(path))
+        return -1;
+    std::vector<int16_t> block(2 * 4096);
+    int64_t total = 0;
+    for (int64_t read; (read = decoder.read(block.data(), 4096)) > 0;)
+        total += read;
+    return total;
+}
+
+void expectReadersAgree(const QString& path, int64_t length)
+{
+    Mp3Decoder decoder;
+    ASSERT_TRUE(decoder.open(path));
+    EXPECT_EQ(decoder.lengthFrames(), length);
+    EXPECT_EQ(framesRead(path), length);
+    EXPECT_EQ(OutsideMp3Readers::ffmpegLength(path), length);
+    EXPECT_EQ(OutsideMp3Readers::ffmpegWarnings(path).toStdString(), "");
+    EXPECT_EQ(OutsideMp3Readers::mp3valProblems(path), QStringList());
 }
 
 void writeZeros(const QString& path, qint64 bytes)

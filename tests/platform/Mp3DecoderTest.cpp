@@ -2,6 +2,7 @@
 // durations, so it is checked against files of known length from our encoder.
 #include "Mp3Fixture.h"
 
+#include "audio/MP3Encoder.h"
 #include "common/FileUtils.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/TestFiles.h"
@@ -166,5 +167,116 @@ TEST(Mp3Decoder, DamagedAndForeignFiles)
         EXPECT_FALSE(decoder.errorString().isEmpty());
         EXPECT_EQ(decoder.lengthFrames(), -1);
         EXPECT_EQ(decoder.read(nullptr, 10), -1);
+    }
+}
+
+namespace {
+
+// A rising sweep: audio read from the wrong place never matches it.
+void writeSweep(const QString& path, int64_t frames)
+{
+    MP3Encoder encoder(path);
+    std::vector<int16_t> samples(static_cast<size_t>(2 * frames));
+    double phase = 0;
+    for (int64_t i = 0; i < frames; ++i) {
+        phase += 2 * M_PI * (200 + 4000 * double(i) / double(frames)) / 44100;
+        samples[2 * i] = samples[2 * i + 1] = int16_t(9000 * std::sin(phase));
+    }
+    encoder.encode(samples);
+    encoder.finish();
+}
+
+// Audio frames a file of ours holds, as its Info frame counts them.
+int64_t infoFrames(const QByteArray& data)
+{
+    int64_t frames = 0;
+    for (int i = 44; i < 48; ++i)
+        frames = frames << 8 | static_cast<unsigned char>(data[i]);
+    return frames;
+}
+
+// The file with LAME's delay and padding replaced.
+QByteArray withDelays(QByteArray data, int delay, int padding)
+{
+    const uint32_t delays = uint32_t(delay) << 12 | uint32_t(padding);
+    for (int i = 0; i < 3; ++i)
+        data[177 + i] = char(delays >> (8 * (2 - i)));
+    return data;
+}
+
+std::vector<float> decodeAll(const QString& path)
+{
+    Mp3Decoder decoder;
+    EXPECT_TRUE(decoder.open(path, Mp3Decoder::SampleFormat::Float32, Mp3Decoder::Channels::Stereo));
+    std::vector<float> audio;
+    std::vector<float> block(2 * 4096);
+    for (int64_t read; (read = decoder.read(block.data(), 4096)) > 0;)
+        audio.insert(audio.end(), block.begin(), block.begin() + read * 2);
+    return audio;
+}
+
+} // namespace
+
+// An Info frame speaks for the stream after it only when it describes that
+// stream. Joined files, audio appended after a finished file and delays that
+// do not fit are read whole, without trimming; in every case the length,
+// the samples read and a seek agree.
+TEST(Mp3Decoder, LengthReadingAndSeekingAgreeWhateverTheInfoFrameSays)
+{
+    QTemporaryDir dir;
+    const int frameBytes = 626; // an Info frame (no padding byte) at 192 kbit/s
+    const QString first = dir.filePath(QStringLiteral("first.mp3"));
+    const QString second = dir.filePath(QStringLiteral("second.mp3"));
+    writeSweep(first, 3 * 44100 + 123);
+    writeSweep(second, 2 * 44100);
+    const QByteArray a = TestFiles::readFile(first);
+    const QByteArray b = TestFiles::readFile(second);
+    const QString shortFile = dir.filePath(QStringLiteral("short.mp3"));
+    writeSweep(shortFile, 2000);
+    const QByteArray few = TestFiles::readFile(shortFile);
+    const int64_t whole = (infoFrames(a) + infoFrames(b) + 1) * kFrame;
+
+    const struct {
+        const char* name;
+        QByteArray data;
+        int64_t length;
+    } cases[] = {
+        {"our own file", a, 3 * 44100 + 123},
+        {"an ID3v1 tag after the audio", a + QByteArray("TAG").leftJustified(128, ' '), 3 * 44100 + 123},
+        {"two files joined", a + b, whole},
+        {"audio appended after the file", a + b.mid(frameBytes), (infoFrames(a) + infoFrames(b)) * kFrame},
+        {"delay and padding longer than the audio", withDelays(few, 4000, 4000), infoFrames(few) * kFrame},
+        {"padding shorter than the decoder's delay", withDelays(a, 571, 100), infoFrames(a) * kFrame},
+    };
+    // A failed assertion ends only its own case.
+    const auto check = [&dir](const QByteArray& data, int64_t length) {
+        const QString path = dir.filePath(QStringLiteral("case.mp3"));
+        TestFiles::writeFile(path, data);
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.open(path, Mp3Decoder::SampleFormat::Float32, Mp3Decoder::Channels::Stereo));
+        EXPECT_EQ(decoder.lengthFrames(), length);
+        EXPECT_EQ(decoder.lengthFrames(), length) << "the same on a second call";
+        EXPECT_DOUBLE_EQ(Mp3Decoder::durationOf(path), double(length) / 44100);
+        const double estimate = Mp3Decoder::estimatedDurationOf(path);
+        EXPECT_TRUE(std::isfinite(estimate) && estimate >= 0) << estimate;
+
+        const std::vector<float> audio = decodeAll(path);
+        EXPECT_EQ(int64_t(audio.size() / 2), length);
+        ASSERT_GT(int64_t(audio.size() / 2), 1000);
+        for (const int64_t at : {int64_t(600), length / 2, int64_t(audio.size() / 2) - 1000}) {
+            SCOPED_TRACE(at);
+            ASSERT_TRUE(decoder.seekToFrame(at));
+            EXPECT_EQ(decoder.positionFrames(), at);
+            std::vector<float> piece(2 * 1000);
+            ASSERT_EQ(decoder.read(piece.data(), 1000), 1000);
+            float worst = 0;
+            for (size_t i = 0; i < piece.size(); ++i)
+                worst = std::max(worst, std::fabs(piece[i] - audio[size_t(2 * at) + i]));
+            EXPECT_LT(worst, 1e-3f) << "a seek reads from where it says";
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c.data, c.length);
     }
 }

@@ -7,6 +7,7 @@
 #include "engines/recap/RecapEngine.h"
 #include "engines/speech/WhisperEngine.h"
 #include "models/RecordingsStorage.h"
+#include "platform/media/Mp3Decoder.h"
 #include "support/PulseTestTools.h"
 #include "support/TestEnvironment.h"
 #include "viewmodels/LibraryViewModel.h"
@@ -90,7 +91,10 @@ TEST(EndToEnd, RecordedToneBecomesATranscribedAndRecappedLibraryItem)
     const RecordingItem item = viewModel.library().recordings().first();
     EXPECT_EQ(item.title, QStringLiteral("New Recording 1"));
     EXPECT_EQ(item.waveformSamples.size(), 120);
-    EXPECT_GE(item.duration, 4.0);
+    // The audio in the file, which starts when the first samples come, not
+    // the timer's four seconds.
+    EXPECT_GE(item.duration, 2.0);
+    EXPECT_DOUBLE_EQ(item.duration, Mp3Decoder::durationOf(RecordingsStorage::shared().fileURL(item)));
     EXPECT_TRUE(QFileInfo::exists(RecordingsStorage::shared().fileURL(item)));
     EXPECT_EQ(viewModel.library().selectedRecording()->id, item.id);
     ASSERT_TRUE(item.transcript);

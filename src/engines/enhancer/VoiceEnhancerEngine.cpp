@@ -139,8 +139,8 @@ QFuture<void> VoiceEnhancerEngine::enhanceAudioFile(const QString& sourcePath, c
     return future;
 }
 
-void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QString& destinationPath,
-                                         const std::function<bool()>& isCancelled,
+double VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QString& destinationPath,
+                                           const std::function<bool()>& isCancelled,
                                          const std::function<void(int64_t done, int64_t total)>& onBlock)
 {
     if (!QFileInfo(sourcePath).isFile())
@@ -260,4 +260,5 @@ void VoiceEnhancerEngine::processOffline(const QString& sourcePath, const QStrin
     if (const QString reason = FileUtils::replaceAtomically(temporary.path(), destinationPath); !reason.isEmpty())
         throw Error(errorDomain, moveFailed, QStringLiteral("Cannot move the enhanced copy into place: %1").arg(reason));
     temporary.keep();
+    return static_cast<double>(written) / kOutputRate;
 }

@@ -47,10 +47,11 @@ public:
     // The rendering itself, on the calling thread; throws what the future
     // would fail with, or `CancelledError` once `isCancelled` answers true.
     // `onBlock` hears of each block before it is rendered: blocks done so
-    // far of the blocks in all (0 first).
-    static void processOffline(const QString& sourcePath, const QString& destinationPath,
-                               const std::function<bool()>& isCancelled = {},
-                               const std::function<void(int64_t done, int64_t total)>& onBlock = {});
+    // far of the blocks in all (0 first). Returns the copy's length in
+    // seconds: its samples, as players read them, as many as the source's.
+    static double processOffline(const QString& sourcePath, const QString& destinationPath,
+                                 const std::function<bool()>& isCancelled = {},
+                                 const std::function<void(int64_t done, int64_t total)>& onBlock = {});
 
     // The temporary file's name for one run: ".enh_temp_<UUID>.mp3".
     static QString temporaryFileName();

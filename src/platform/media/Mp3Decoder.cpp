@@ -1,5 +1,7 @@
 #include "platform/media/Mp3Decoder.h"
 
+#include "platform/media/Mp3StreamLayout.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -70,9 +72,15 @@ void Mp3Decoder::close()
     m_rate = 0;
     m_channels = 0;
     m_length = -1;
+    m_lengthFromInfo = false;
 }
 
 bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channels)
+{
+    return openFile(path, format, channels, true);
+}
+
+bool Mp3Decoder::openFile(const QString& path, SampleFormat format, Channels channels, bool checkInfo)
 {
     close();
     m_error.clear();
@@ -83,15 +91,6 @@ bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channel
         m_error = QString::fromUtf8(mpg123_plain_strerror(error));
         return false;
     }
-    // Gapless: a file with an Info frame (every file we write, and LAME's)
-    // reads without the encoder's delay and padding, as in other players; a
-    // file without one reads every decoded sample, as it always did.
-    long flags = MPG123_QUIET | MPG123_GAPLESS;
-    if (channels == Channels::Mono)
-        flags |= MPG123_MONO_MIX;
-    else if (channels == Channels::Stereo)
-        flags |= MPG123_FORCE_STEREO;
-    mpg123_param(m_handle, MPG123_FLAGS, flags, 0);
 
     const int encoding = format == SampleFormat::Int16 ? MPG123_ENC_SIGNED_16 : MPG123_ENC_FLOAT_32;
     mpg123_format_none(m_handle);
@@ -110,6 +109,29 @@ bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channel
         close();
         return false;
     }
+
+    // Gapless: a file with an Info frame (every file we write, and LAME's)
+    // reads without the encoder's delay and padding, as in other players; a
+    // file without one reads every decoded sample, as it always did. An Info
+    // frame is taken at its word only when it describes the stream that
+    // follows it (not two files joined, nor one with audio appended) and its
+    // delay and padding fit in it; otherwise the whole stream is decoded
+    // without trimming, so that length, reading and seeking agree.
+    const Mp3StreamLayout layout = Mp3StreamLayout::examine(fileno(m_file), !checkInfo);
+    const bool infoSaysLength = layout.info && (layout.info->frames || layout.info->hasTag);
+    const bool trusted = infoSaysLength
+        && (checkInfo ? layout.infoAgreesWithStream() : layout.infoDelaysFit());
+    m_lengthFromInfo = trusted && checkInfo;
+    long flags = MPG123_QUIET;
+    if (!infoSaysLength || trusted)
+        flags |= MPG123_GAPLESS;
+    else
+        flags |= MPG123_IGNORE_STREAMLENGTH;
+    if (channels == Channels::Mono)
+        flags |= MPG123_MONO_MIX;
+    else if (channels == Channels::Stereo)
+        flags |= MPG123_FORCE_STEREO;
+    mpg123_param(m_handle, MPG123_FLAGS, flags, 0);
     std::setvbuf(m_file, nullptr, _IOFBF, kReadBufferBytes);
     if (mpg123_replace_reader_handle(m_handle, readFile, seekFile, nullptr) != MPG123_OK
         || mpg123_open_handle(m_handle, m_file) != MPG123_OK) {
@@ -136,12 +158,18 @@ int64_t Mp3Decoder::lengthFrames()
     if (!m_handle)
         return -1;
     if (m_length < 0) {
-        const off_t position = mpg123_tell(m_handle);
-        if (mpg123_scan(m_handle) != MPG123_OK)
+        // An Info frame that agrees with the stream already gives the length.
+        if (!m_lengthFromInfo) {
+            const off_t position = mpg123_tell(m_handle);
+            if (mpg123_scan(m_handle) != MPG123_OK)
+                return -1;
+            if (position > 0)
+                mpg123_seek(m_handle, position, SEEK_SET);
+        }
+        const off_t length = mpg123_length(m_handle);
+        if (length < 0)
             return -1;
-        m_length = mpg123_length(m_handle);
-        if (position > 0)
-            mpg123_seek(m_handle, position, SEEK_SET);
+        m_length = length;
     }
     return m_length;
 }
@@ -216,7 +244,7 @@ double Mp3Decoder::durationOf(const QString& path)
 double Mp3Decoder::estimatedDurationOf(const QString& path)
 {
     Mp3Decoder decoder;
-    if (!decoder.open(path))
+    if (!decoder.openFile(path, SampleFormat::Int16, Channels::Native, false))
         return std::numeric_limits<double>::quiet_NaN();
     const off_t frames = mpg123_length(decoder.m_handle);
     if (frames < 0 || decoder.m_rate <= 0)
