@@ -148,241 +148,178 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
 {
     const auto standup = makeRecording("Standup", 5);
     const auto planning = makeRecording("Planning", 20);
-    struct Case {
-        const char* name;
-        // Brings the window there and puts the keyboard on the control: true when it holds it.
-        std::function<bool()> reach;
-        // What takes the control away.
-        std::function<void()> act;
-        // Where the keyboard should be then.
-        std::function<QWidget*()> successor;
+
+    // Where the window is brought before the keyboard goes to the control;
+    // false when it could not be.
+    using Setup = std::function<bool()>;
+    const Setup idle = [] { return true; };
+    const Setup recording = [&] {
+        startRecording();
+        return true;
     };
-    auto recordingWithSelection = [this, standup] {
+    const Setup selected = [&] {
         m_vm->library().selectRecording(standup);
         settle();
+        return true;
     };
-    // Trim mode opened from its button: the keyboard on the range's start.
-    auto inTrimMode = [&] {
-        recordingWithSelection();
+    // Trim mode opened from its button, the keyboard on the range's start.
+    const Setup trimming = [&] {
+        selected();
         if (!tabTo(detail().header()->trimButton()))
             return false;
         pressKey(Qt::Key_Space);
         return waitFor([&] { return startHandle() && focused() == startHandle(); });
     };
-    auto inMergeMode = [this, standup, planning] {
+    // Trim mode opened from the list's menu, which moves the keyboard to the range.
+    const Setup trimmingFromList = [&] {
+        selected();
+        if (!tabTo(sidebar().list()))
+            return false;
+        chooseFromRowMenu(standup, QStringLiteral("Trim Recording..."));
+        return waitFor([&] { return startHandle() && focused() == startHandle(); });
+    };
+    const Setup cutting = [&] {
+        if (!trimming())
+            return false;
+        m_vm->trim().setTrimStartTime(5.0);
+        m_vm->trim().executeTrim(true);
+        settle();
+        return true;
+    };
+    const Setup picking = [&] {
         chooseFromRowMenu(standup, QStringLiteral("Merge with other recordings..."));
         m_vm->merge().toggleMergeSelection(planning);
         settle();
+        return true;
+    };
+    const Setup merging = [&] {
+        picking();
+        m_vm->merge().executeMerge();
+        settle();
+        return true;
+    };
+    const Setup renaming = [&] {
+        selected();
+        if (!tabTo(sidebar().list()))
+            return false;
+        pressKey(Qt::Key_F2);
+        return waitFor([&] { return renameField(standup) && renameField(standup)->isReady(); });
+    };
+    const Setup enhancing = [&] {
+        selected();
+        m_vm->processing().enhanceRecording(standup);
+        settle();
+        return true;
+    };
+    const Setup meetingOffered = [&] {
+        m_meetings->offer(DetectedMeeting{QStringLiteral("Zoom"), QStringLiteral("Design review"),
+                                          QStringLiteral("Zoom Meeting"), QStringLiteral("us.zoom.xos"), Date::now()});
+        settle();
+        return true;
+    };
+    const Setup oneRecordingSelected = [&] {
+        m_vm->library().deleteRecording(planning);
+        return selected();
+    };
+
+    using Act = std::function<void()>;
+    const Act space = [&] { pressKey(Qt::Key_Space); };
+    const Act spaceThenSaved = [&] {
+        pressKey(Qt::Key_Space);
+        resolveStop();
+    };
+    const Act savedFromTheTray = [&] {
+        m_vm->recorder().stopRecording();
+        resolveStop();
+    };
+    const Act startedFromTheTray = [&] {
+        m_vm->recorder().startNewRecording();
+        resolveStart();
+    };
+    const Act meetingAccepted = [&] {
+        pressKey(Qt::Key_Space);
+        // The detector answers with its start request.
+        m_meetings->onStart(*m_meetings->detected);
+        resolveStart();
+    };
+
+    using Widget = std::function<QWidget*()>;
+    const Widget record = [&] { return transport().recordButton(); };
+    const Widget stop = [&] { return transport().stopButton(); };
+    const Widget list = [&] { return sidebar().list(); };
+    const Widget trim = [&] { return detail().header()->trimButton(); };
+    const Widget cutCancel = [&] { return playback() ? playback()->trimBar()->cancelButton() : nullptr; };
+    const Widget mergeButton = [&] { return sidebar().mergePanel()->mergeButton(); };
+    const Widget mergeCancel = [&] { return sidebar().mergePanel()->cancelButton(); };
+    const Widget editor = [&] { return static_cast<QWidget*>(renameField(standup)); };
+    const Widget enhance = [&] { return detail().header()->enhanceButton(); };
+    const Widget enhanceCancel = [&] { return detail().header()->cancelEnhancingButton(); };
+
+    struct Case {
+        const char* name;
+        Setup setup;
+        Widget control; // where the keyboard is put, by Tab
+        Act act;        // what takes the control away
+        Widget successor;
     };
     const Case cases[] = {
-        {"Stop, pressed: Record once the recording is saved",
-         [&] {
-             startRecording();
-             return tabTo(transport().stopButton());
-         },
-         [&] {
-             pressKey(Qt::Key_Space);
-             resolveStop();
-         },
-         [&] { return transport().recordButton(); }},
-        {"Done, pressed: Record",
-         [&] {
-             startRecording();
-             return tabTo(transport().doneButton());
-         },
-         [&] {
-             pressKey(Qt::Key_Space);
-             resolveStop();
-         },
-         [&] { return transport().recordButton(); }},
-        {"Pause, greyed out while the recording is saved: Record",
-         [&] {
-             startRecording();
-             return tabTo(transport().pauseResumeButton());
-         },
-         [&] {
-             m_vm->recorder().stopRecording();
-             resolveStop();
-         },
-         [&] { return transport().recordButton(); }},
-        {"Play, as a recording starts from the tray: Stop",
-         [&] {
-             recordingWithSelection();
-             return tabTo(transport().playPauseButton());
-         },
-         [&] {
-             m_vm->recorder().startNewRecording();
-             resolveStart();
-         },
-         [&] { return transport().stopButton(); }},
-        {"Export, as the selection goes: Record",
-         [&] {
-             recordingWithSelection();
-             return tabTo(transport().exportButton());
-         },
-         [&] { m_vm->library().setSelectedRecording(std::nullopt); },
-         [&] { return transport().recordButton(); }},
-        {"a detected meeting's Record: Stop",
-         [&] {
-             m_meetings->offer(DetectedMeeting{QStringLiteral("Zoom"), QStringLiteral("Design review"),
-                                               QStringLiteral("Zoom Meeting"), QStringLiteral("us.zoom.xos"),
-                                               Date::now()});
-             settle();
-             return tabTo(m_window->meetingBanners()->detectedBanner()->primaryButton());
-         },
-         [&] {
-             pressKey(Qt::Key_Space);
-             // The detector answers with its start request.
-             m_meetings->onStart(*m_meetings->detected);
-             resolveStart();
-         },
-         [&] { return transport().stopButton(); }},
-        {"Trim: the range's start",
-         [&] {
-             recordingWithSelection();
-             return tabTo(detail().header()->trimButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return startHandle(); }},
-        {"Trim from the row's menu: the range's start",
-         [&] {
-             recordingWithSelection();
-             return tabTo(sidebar().list());
-         },
-         [&] { chooseFromRowMenu(standup, QStringLiteral("Trim Recording...")); },
-         [&] { return startHandle(); }},
-        {"the range's start, as trim mode ends: Trim, which opened it",
-         [&] { return inTrimMode(); },
-         [&] { m_vm->trim().cancelTrimming(); },
-         [&] { return detail().header()->trimButton(); }},
-        {"the trim bar's Cancel, pressed: the list, which opened trim mode",
-         [&] {
-             recordingWithSelection();
-             if (!tabTo(sidebar().list()))
-                 return false;
-             chooseFromRowMenu(standup, QStringLiteral("Trim Recording..."));
-             return tabTo(playback()->trimBar()->cancelButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return sidebar().list(); }},
-        {"Done of trim mode, pressed: Trim",
-         [&] {
-             return inTrimMode() && tabTo(detail().header()->doneButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return detail().header()->trimButton(); }},
-        {"Trim & Save, as the cut runs: the cut's Cancel",
-         [&] {
-             return inTrimMode() && tabTo(playback()->trimBar()->saveButton());
-         },
+        {"Stop, pressed: Record once the recording is saved", recording, stop, spaceThenSaved, record},
+        {"Done, pressed: Record", recording, [&] { return transport().doneButton(); }, spaceThenSaved, record},
+        {"Pause, greyed out while the recording is saved: Record", recording,
+         [&] { return transport().pauseResumeButton(); }, savedFromTheTray, record},
+        {"Play, as a recording starts from the tray: Stop", selected,
+         [&] { return transport().playPauseButton(); }, startedFromTheTray, stop},
+        {"Export, as the selection goes: Record", selected, [&] { return transport().exportButton(); },
+         [&] { m_vm->library().setSelectedRecording(std::nullopt); }, record},
+        {"a detected meeting's Record: Stop", meetingOffered,
+         [&] { return m_window->meetingBanners()->detectedBanner()->primaryButton(); }, meetingAccepted, stop},
+        {"Trim: the range's start", selected, trim, space, [&] { return startHandle(); }},
+        {"the list, trimming from its menu: the range's start", selected, list,
+         [&] { chooseFromRowMenu(standup, QStringLiteral("Trim Recording...")); }, [&] { return startHandle(); }},
+        {"the range's start, as trim mode ends: Trim, which opened it", trimming, [&] { return startHandle(); },
+         [&] { m_vm->trim().cancelTrimming(); }, trim},
+        {"the trim bar's Cancel, pressed: the list, which opened trim mode", trimmingFromList, cutCancel, space,
+         list},
+        {"Done of trim mode, pressed: Trim", trimming, [&] { return detail().header()->doneButton(); }, space, trim},
+        {"Trim & Save, as the cut runs: the cut's Cancel", trimming,
+         [&] { return playback()->trimBar()->saveButton(); },
          [&] {
              m_vm->trim().setTrimStartTime(5.0);
              m_vm->trim().executeTrim(true);
          },
-         [&] { return playback()->trimBar()->cancelButton(); }},
-        {"the cut's Cancel, as the cut is saved as new: Trim",
-         [&] {
-             if (!inTrimMode())
-                 return false;
-             m_vm->trim().setTrimStartTime(5.0);
-             m_vm->trim().executeTrim(true);
-             settle();
-             return tabTo(playback()->trimBar()->cancelButton());
-         },
-         [&] { m_trimmer->writeAndFinish(0, 2.0); },
-         [&] { return detail().header()->trimButton(); }},
-        {"Enhance Voice, pressed: the run's Cancel",
-         [&] {
-             recordingWithSelection();
-             return tabTo(detail().header()->enhanceButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return detail().header()->cancelEnhancingButton(); }},
-        {"the run's Cancel, pressed: Enhance Voice",
-         [&] {
-             recordingWithSelection();
-             m_vm->processing().enhanceRecording(standup);
-             settle();
-             return tabTo(detail().header()->cancelEnhancingButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return detail().header()->enhanceButton(); }},
-        {"Cancel of merge mode, pressed: the list",
-         [&] {
-             inMergeMode();
-             return tabTo(sidebar().mergePanel()->cancelButton());
-         },
-         [&] { pressKey(Qt::Key_Space); },
-         [&] { return sidebar().list(); }},
-        {"Merge, greyed out while the merge runs: its Cancel",
-         [&] {
-             inMergeMode();
-             return tabTo(sidebar().mergePanel()->mergeButton());
-         },
-         [&] { m_vm->merge().executeMerge(); },
-         [&] { return sidebar().mergePanel()->cancelButton(); }},
-        {"the merge's Cancel, as the merge is done: the list",
-         [&] {
-             inMergeMode();
-             m_vm->merge().executeMerge();
-             settle();
-             return tabTo(sidebar().mergePanel()->cancelButton());
-         },
-         [&] { m_merger->writeAndFinish(0, 3.0); },
-         [&] { return sidebar().list(); }},
-        {"the rename field, Return: the list",
-         [&] {
-             recordingWithSelection();
-             if (!tabTo(sidebar().list()))
-                 return false;
-             pressKey(Qt::Key_F2);
-             return waitFor([&] { return renameField(standup) && renameField(standup)->isReady(); });
-         },
+         cutCancel},
+        {"the cut's Cancel, as the cut is saved as new: Trim", cutting, cutCancel,
+         [&] { m_trimmer->writeAndFinish(0, 2.0); }, trim},
+        {"Enhance Voice, pressed: the run's Cancel", selected, enhance, space, enhanceCancel},
+        {"the run's Cancel, pressed: Enhance Voice", enhancing, enhanceCancel, space, enhance},
+        {"Cancel of merge mode, pressed: the list", picking, mergeCancel, space, list},
+        {"Merge, greyed out while the merge runs: its Cancel", picking, mergeButton,
+         [&] { m_vm->merge().executeMerge(); }, mergeCancel},
+        {"the merge's Cancel, as the merge is done: the list", merging, mergeCancel,
+         [&] { m_merger->writeAndFinish(0, 3.0); }, list},
+        {"the rename field, Return: the list", renaming, editor,
          [&] {
              QTest::keyClicks(focused(), " notes");
              pressKey(Qt::Key_Return);
          },
-         [&] { return sidebar().list(); }},
-        {"the rename field, Escape: the list",
+         list},
+        {"the rename field, Escape: the list", renaming, editor, [&] { pressKey(Qt::Key_Escape); }, list},
+        {"the chosen tab, as a recording starts: the list", selected,
+         [&] { return detail().tabPicker()->button(DetailViewTab::waveform); }, startedFromTheTray, list},
+        {"the list, as its last recording is deleted: Record", oneRecordingSelected, list,
+         [&] { pressKey(Qt::Key_Delete); }, record},
+        {"a control destroyed while it holds the keyboard: its bar's Record", idle,
          [&] {
-             recordingWithSelection();
-             if (!tabTo(sidebar().list()))
-                 return false;
-             pressKey(Qt::Key_F2);
-             return waitFor([&] { return renameField(standup) && renameField(standup)->isReady(); });
+             auto* extra = transport().findChild<QPushButton*>(QStringLiteral("extraButton"));
+             if (!extra) {
+                 extra = new QPushButton(QStringLiteral("Extra"), &transport());
+                 extra->setObjectName(QStringLiteral("extraButton"));
+                 extra->setFocusPolicy(Qt::TabFocus);
+                 extra->show();
+             }
+             return extra;
          },
-         [&] { pressKey(Qt::Key_Escape); },
-         [&] { return sidebar().list(); }},
-        {"the chosen tab, as a recording starts: the list",
-         [&] {
-             recordingWithSelection();
-             return tabTo(detail().tabPicker()->button(DetailViewTab::waveform));
-         },
-         [&] {
-             m_vm->recorder().startNewRecording();
-             resolveStart();
-         },
-         [&] { return sidebar().list(); }},
-        {"the list, as its last recording is deleted: Record",
-         [&] {
-             const auto& listed = sidebar().listedRecordings();
-             m_vm->library().selectRecording(listed.first());
-             m_vm->library().deleteRecording(listed.last());
-             settle();
-             return tabTo(sidebar().list());
-         },
-         [&] { pressKey(Qt::Key_Delete); },
-         [&] { return transport().recordButton(); }},
-        {"a control destroyed while it holds the keyboard: its bar's Record",
-         [&] {
-             auto* extra = new QPushButton(QStringLiteral("Extra"), &transport());
-             extra->setObjectName(QStringLiteral("extraButton"));
-             extra->setFocusPolicy(Qt::TabFocus);
-             extra->show();
-             return tabTo(extra);
-         },
-         [&] { delete transport().findChild<QPushButton*>(QStringLiteral("extraButton")); },
-         [&] { return transport().recordButton(); }},
+         [&] { delete transport().findChild<QPushButton*>(QStringLiteral("extraButton")); }, record},
     };
 
     for (const Case& c : cases) {
@@ -393,7 +330,8 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
             writeFile(audioPath(item), item.fileSizeBytes);
         seedLibrary({standup, planning});
         makeWindow();
-        if (!c.reach()) {
+        // The keyboard is on the control already when the setup ends there.
+        if (!c.setup() || !(focused() == c.control() || tabTo(c.control()))) {
             ADD_FAILURE() << "never reached the control; the keyboard is on "
                           << KeyboardWalk::describe(focused()).toStdString();
             continue;

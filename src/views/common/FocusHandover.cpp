@@ -106,7 +106,7 @@ void FocusHandover::focusOut(Qt::FocusReason reason)
 bool FocusHandover::coverLoss()
 {
     QWidget* focus = m_window->focusWidget();
-    if (!focus || canHold(focus) || !m_window->isVisible())
+    if (!focus || canHold(focus))
         return false;
     if (m_pending && focus == m_parked)
         park(focus);

@@ -37,9 +37,6 @@ public:
     // its own first control.
     void moveTo(FocusSuccessor::Candidates to);
 
-    // A handover waits for its control.
-    bool isWaiting() const { return static_cast<bool>(m_pending); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
