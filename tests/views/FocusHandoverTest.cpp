@@ -265,6 +265,19 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
     const Case cases[] = {
         {"Stop, pressed: Record once the recording is saved", recording, stop, spaceThenSaved, record},
         {"Done, pressed: Record", recording, [&] { return transport().doneButton(); }, spaceThenSaved, record},
+        {"Stop, as the tray saves the recording while another window is in front: Record, once back", recording,
+         stop,
+         [&] {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+             savedFromTheTray();
+             EXPECT_FALSE(transport().recordButton()->hasFocus()) << "nothing moves while the window is behind";
+             m_window->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+         },
+         record},
         {"Pause, greyed out while the recording is saved: Record", recording,
          [&] { return transport().pauseResumeButton(); }, savedFromTheTray, record},
         {"Play, as a recording starts from the tray: Stop", selected,
