@@ -24,8 +24,8 @@
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>

@@ -5,6 +5,7 @@
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/StatusLine.h"
 #include "views/common/Accessibility.h"
+#include "views/common/FocusHandover.h"
 #include "views/common/FocusRelease.h"
 #include "views/common/FocusRing.h"
 #include "views/common/PlainButton.h"
@@ -13,10 +14,9 @@
 #include "views/sidebar/SearchBox.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/sourcebar/SourceControlBar.h"
-#include "views/transport/TransportControlsView.h"
-#include "views/common/FocusHandover.h"
-#include "views/window/FocusOrder.h"
 #include "views/transport/RecordButton.h"
+#include "views/transport/TransportControlsView.h"
+#include "views/window/FocusOrder.h"
 #include "views/window/MeetingAlertBanner.h"
 #include "views/window/MeetingAlertBannerButton.h"
 #include "views/window/MeetingAlertBanners.h"
@@ -154,8 +154,8 @@ void MainWindow::installKeys()
 void MainWindow::installHandover()
 {
     m_handover = new FocusHandover(this);
-    // Never the window's first control, a source switch: the recordings, or
-    // with none listed the control that starts or stops a recording.
+    // Never the window's first control nor a source switch: the recordings,
+    // or with none listed the control that starts or stops a recording.
     const QList<QWidget*> recordingControls = {m_transport->stopButton(), m_transport->recordButton()};
     m_handover->setFallback([this, recordingControls] {
         return QList<QWidget*>{m_sidebar->list()} + recordingControls;
