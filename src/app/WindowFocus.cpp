@@ -1,6 +1,7 @@
 #include "app/WindowFocus.h"
 
-#include <QAbstractItemView>
+#include "views/common/KeyboardFocus.h"
+
 #include <QApplication>
 
 void WindowFocus::releaseFocus()
@@ -11,6 +12,6 @@ void WindowFocus::releaseFocus()
     if (!window)
         return;
     QWidget* focused = window->focusWidget();
-    if (focused && !qobject_cast<QAbstractItemView*>(focused))
+    if (KeyboardFocus::isTextInput(focused))
         focused->clearFocus();
 }

@@ -48,21 +48,6 @@ protected:
         return item;
     }
 
-    // Presses `key` on whatever holds the keyboard.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : m_window.get(), key, modifiers);
-    }
-
-    // Tabs (or back-tabs) until `wanted` holds the keyboard; false when it never does.
-    bool tabTo(QWidget* wanted, bool backwards = false)
-    {
-        for (int press = 0; press < 60 && QApplication::focusWidget() != wanted; ++press)
-            this->press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        return QApplication::focusWidget() == wanted;
-    }
-
     // Opens the selected row's menu with Shift+F10 and walks it with Down to
     // `label`, then Return; false when the entry is never reached.
     bool chooseFromRowMenu(const QString& label)
@@ -84,7 +69,7 @@ protected:
             QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
         });
         poll.start(20);
-        press(Qt::Key_F10, Qt::ShiftModifier);
+        pressKey(Qt::Key_F10, Qt::ShiftModifier);
         settle();
         return chosen;
     }
@@ -126,9 +111,9 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     settle();
 
     // Into the list: Ctrl+F to the search field, Tab to the list.
-    press(Qt::Key_F, Qt::ControlModifier);
+    pressKey(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return sidebar().searchBox()->field()->hasFocus(); }));
-    press(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), sidebar().list());
 
     ASSERT_TRUE(chooseFromRowMenu(QStringLiteral("Merge with other recordings...")));
@@ -138,34 +123,34 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     MergePanel& panel = *sidebar().mergePanel();
 
     // Space picks the next row, Return the one after; Space on the source picks nothing.
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     EXPECT_TRUE(m_vm->merge().mergeSelectedIDs().isEmpty());
     EXPECT_FALSE(m_player->isPlaying()) << "Space in merge mode picks, it does not play";
-    press(Qt::Key_Down);
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Space);
     EXPECT_EQ(m_vm->merge().mergeSelectedIDs(), (QSet<QUuid>{planning.id}));
     EXPECT_TRUE(rowAccessibleState(planning).checkable);
     EXPECT_TRUE(rowAccessibleState(planning).checked);
     EXPECT_EQ(panel.countText(), "1 of 5 selected");
-    press(Qt::Key_Down);
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
     EXPECT_EQ(m_vm->merge().mergeSelectedIDs(), (QSet<QUuid>{planning.id, retro.id}));
     EXPECT_EQ(panel.mergeButtonText(), "Merge (3)");
     // A second press takes the pick back, and a third gives it again.
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     EXPECT_FALSE(rowAccessibleState(retro).checked);
     EXPECT_EQ(panel.countText(), "1 of 5 selected");
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     EXPECT_TRUE(rowAccessibleState(retro).checked);
     EXPECT_FALSE(rowAccessibleState(source).checkable) << "the source is no check box";
 
     // Back to the Merge button above the list, Space on it, Return in the question.
     ASSERT_TRUE(tabTo(panel.mergeButton(), true));
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return sidebar().mergeConfirmation() && sidebar().mergeConfirmation()->isVisible(); }));
     QMessageBox* question = sidebar().mergeConfirmation();
     ASSERT_TRUE(toFront(question));
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !m_vm->merge().isMergeModeActive(); }, 20000));
 
     const RecordingItem merged = m_vm->library().recordings().first();
@@ -195,23 +180,23 @@ TEST_F(KeyboardEditing, AMergeOfThreeAndATrimToANewRangeByKeysAlone)
     TrimHandle* end = pane->trimOverlay()->handle(TrimOverlay::Handle::end);
     ASSERT_TRUE(tabTo(start));
     for (int i = 0; i < 5; ++i)
-        press(Qt::Key_Right);
-    press(Qt::Key_Right, Qt::ShiftModifier);
+        pressKey(Qt::Key_Right);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(m_vm->trim().trimStartTime(), 1.5);
-    press(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), end);
-    press(Qt::Key_Left, Qt::ShiftModifier);
-    press(Qt::Key_Left);
-    press(Qt::Key_Left);
+    pressKey(Qt::Key_Left, Qt::ShiftModifier);
+    pressKey(Qt::Key_Left);
+    pressKey(Qt::Key_Left);
     EXPECT_DOUBLE_EQ(m_vm->trim().trimEndTime(), 2.8);
 
     ASSERT_TRUE(tabTo(pane->trimBar()->saveButton()));
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return pane->trimConfirmation() && pane->trimConfirmation()->isVisible(); }));
     ASSERT_TRUE(toFront(pane->trimConfirmation()));
     EXPECT_EQ(pane->trimConfirmation()->message(),
               "Selected length: 0:01 (from 0:01 to 0:02). Save as a new recording or replace original?");
-    press(Qt::Key_Return); // Save as New Recording
+    pressKey(Qt::Key_Return); // Save as New Recording
     ASSERT_TRUE(waitFor([&] { return m_vm->library().recordings().size() == 5; }, 20000));
     ASSERT_TRUE(waitFor([&] { return !m_vm->trim().isTrimmingActive(); }));
     ASSERT_TRUE(backToWindow());
@@ -253,7 +238,7 @@ TEST_F(KeyboardEditing, AMenuLeavesTheRingAndSpaceOnTheControl)
         }
     });
     poll.start(20);
-    press(Qt::Key_F10, Qt::ShiftModifier);
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return opened && !QApplication::activePopupWidget(); }));
     poll.stop();
     ASSERT_EQ(QApplication::focusWidget(), skip);
@@ -261,7 +246,7 @@ TEST_F(KeyboardEditing, AMenuLeavesTheRingAndSpaceOnTheControl)
     EXPECT_TRUE(ring->isVisible());
 
     const double before = m_player->currentTime();
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     settle();
     EXPECT_FALSE(m_player->isPlaying()) << "Space pressed the button, it did not play";
     EXPECT_NE(m_player->currentTime(), before);

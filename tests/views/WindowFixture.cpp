@@ -210,3 +210,16 @@ QWidget* WindowFixture::focused() const
 {
     return QApplication::focusWidget();
 }
+
+void WindowFixture::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : m_window.get(), key, modifiers);
+}
+
+bool WindowFixture::tabTo(QWidget* wanted, bool backwards)
+{
+    for (int step = 0; step < 60 && QApplication::focusWidget() != wanted; ++step)
+        pressKey(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    return QApplication::focusWidget() == wanted;
+}

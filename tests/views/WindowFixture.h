@@ -58,6 +58,10 @@ protected:
     // once it has the keyboard.
     bool clickIntoSearch();
     QWidget* focused() const;
+    // Presses `key` on whatever holds the keyboard.
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Tabs (or back-tabs) until `wanted` holds the keyboard; false when it never does.
+    bool tabTo(QWidget* wanted, bool backwards = false);
 
     std::unique_ptr<MainWindow> m_window;
     WindowFocus* m_windowFocus = nullptr;

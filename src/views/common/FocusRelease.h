@@ -8,6 +8,8 @@ class QWidget;
 namespace FocusRelease {
 
 // The active window, or `fallbackWindow` when no window of ours is active.
-void schedule(QWidget* fallbackWindow);
+// With `rest`, the keyboard moves there instead of nowhere while `rest` can
+// take it; nowhere, it would start again at the window's first control.
+void schedule(QWidget* fallbackWindow, QWidget* rest = nullptr);
 
 } // namespace FocusRelease

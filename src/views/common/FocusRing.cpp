@@ -1,5 +1,6 @@
 #include "views/common/FocusRing.h"
 
+#include "views/common/KeyboardFocus.h"
 #include "views/style/Style.h"
 
 #include <QApplication>
@@ -12,17 +13,6 @@ namespace {
 constexpr int ringWidth = 2;
 constexpr int ringOutset = 2;
 constexpr double ringRadius = 6;
-
-bool cameByKeyboard(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
-// Reasons of a focus that leaves for a while and comes back where it was.
-bool returns(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
 
 } // namespace
 
@@ -50,9 +40,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
             break;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Back from another window or a menu, the ring comes back with the focus.
-        if (returns(reason) && widget == m_target)
+        if (KeyboardFocus::returns(reason) && widget == m_target)
             place();
-        else if (m_host->isAncestorOf(widget) && cameByKeyboard(reason))
+        else if (m_host->isAncestorOf(widget) && KeyboardFocus::cameByKeyboard(reason))
             follow(widget);
         else
             follow(nullptr);
@@ -60,7 +50,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut:
         if (widget == m_target) {
-            if (returns(static_cast<QFocusEvent*>(event)->reason()))
+            if (KeyboardFocus::returns(static_cast<QFocusEvent*>(event)->reason()))
                 hide();
             else
                 follow(nullptr);

@@ -5,6 +5,7 @@
 #include "viewmodels/TrimSession.h"
 #include "views/common/Accessibility.h"
 #include "views/common/ActivitySpinner.h"
+#include "views/common/FocusSuccessor.h"
 #include "views/detail/PaneLabels.h"
 #include "views/detail/RoundedPanel.h"
 #include "views/detail/SegmentButton.h"
@@ -160,6 +161,14 @@ QWidget* DetailHeader::buildNormalForm()
             m_trimSession.startTrimming(*m_item);
     });
     row->addWidget(m_trim);
+
+    // The enhancement slot's controls take each other's place: Enhance gives
+    // way to the run's Cancel, which gives way to the Original/Enhanced switch
+    // (or Enhance again).
+    FocusSuccessor::set(form, [this] {
+        SegmentButton* chosen = m_enhanced->isSelected() ? m_enhanced : m_original;
+        return QList<QWidget*>{m_cancelEnhancing, chosen, m_enhance, m_trim};
+    });
     return form;
 }
 

@@ -8,6 +8,8 @@
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/TrimSession.h"
+#include "views/common/FocusHandover.h"
+#include "views/common/FocusSuccessor.h"
 #include "views/detail/DetailHeader.h"
 #include "views/detail/DetailTabPicker.h"
 #include "views/detail/EmptyWaveformView.h"
@@ -15,9 +17,15 @@
 #include "views/detail/PlaybackWaveformView.h"
 #include "views/detail/RecapContentView.h"
 #include "views/detail/TranscriptContentView.h"
+#include "views/detail/TrimBar.h"
+#include "views/detail/TrimHandle.h"
+#include "views/detail/TrimOverlay.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -83,9 +91,50 @@ WaveformVisualizerView::WaveformVisualizerView(RecordingViewModel& vm, Services 
     for (auto signal : {&LibraryViewModel::activeDetailTabChanged, &LibraryViewModel::selectedRecordingChanged,
                         &LibraryViewModel::isPlayingEnhancedChanged})
         connect(&m_vm.library(), signal, this, &WaveformVisualizerView::refresh);
+    // Before the header hides the control that opened trim mode.
+    connect(&m_vm.trim(), &TrimSession::isTrimmingActiveChanged, this, &WaveformVisualizerView::trimModeChanging);
     connect(&m_vm.trim(), &TrimSession::isTrimmingActiveChanged, this, &WaveformVisualizerView::refresh);
     connect(&m_vm.processing(), &ProcessingRuns::enhancingRecordingIDsChanged, this, &WaveformVisualizerView::refresh);
+
+    // A control of the area that goes leaves the keyboard in the area, on the
+    // chosen tab; Trim on the range's start, trim mode's controls on the
+    // control that opened it.
+    FocusSuccessor::set(this, [this] {
+        return QList<QWidget*>{static_cast<QWidget*>(m_picker->button(m_vm.library().activeDetailTab()))};
+    });
+    FocusSuccessor::set(m_header->trimButton(), [this] { return QList<QWidget*>{startHandle()}; });
+    FocusSuccessor::set(m_header->trimmingForm(), [this] { return afterTrimControls(); });
     refresh();
+}
+
+void WaveformVisualizerView::trimModeChanging()
+{
+    if (!m_vm.trim().isTrimmingActive())
+        return;
+    QWidget* opener = window()->focusWidget();
+    m_trimOpener = opener;
+    // The row's menu leaves the keyboard on the list, which stays: it moves on
+    // to the range as the Trim button's does when that goes.
+    if (qobject_cast<QAbstractItemView*>(opener)) {
+        if (FocusHandover* handover = FocusHandover::of(this))
+            handover->moveTo([this] { return QList<QWidget*>{startHandle()}; });
+    }
+}
+
+QWidget* WaveformVisualizerView::startHandle() const
+{
+    return m_playback ? m_playback->trimOverlay()->handle(TrimOverlay::Handle::start) : nullptr;
+}
+
+QList<QWidget*> WaveformVisualizerView::afterTrimControls() const
+{
+    // While the cut runs its Cancel stays, in the place of the preview and save.
+    QList<QWidget*> next;
+    if (m_playback)
+        next.append(m_playback->trimBar()->cancelButton());
+    next.append(m_trimOpener);
+    next.append(m_header->trimButton());
+    return next;
 }
 
 QWidget* WaveformVisualizerView::currentPane() const
@@ -141,6 +190,9 @@ void WaveformVisualizerView::showPane(Pane pane)
     case Pane::playback:
         if (!m_playback) {
             m_playback = new PlaybackWaveformView(m_vm.library(), m_vm.trim(), *selected, m_vm.playerManager());
+            for (QWidget* trimControls : {static_cast<QWidget*>(m_playback->trimOverlay()),
+                                          static_cast<QWidget*>(m_playback->trimBar())})
+                FocusSuccessor::set(trimControls, [this] { return afterTrimControls(); });
             m_panes->addWidget(m_playback);
         }
         m_panes->setCurrentWidget(m_playback);

@@ -2,6 +2,7 @@
 
 #include "views/logic/DetailAreaRules.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class DetailHeader;
@@ -46,6 +47,12 @@ public:
 private:
     void refresh();
     void showPane(DetailAreaRules::Pane pane);
+    // Trim mode starts where the keyboard was: that control gets it back at
+    // the end, and from the list's menu the keyboard goes to the range's start.
+    void trimModeChanging();
+    QWidget* startHandle() const;
+    // Where the keyboard goes from trim mode's controls as they go.
+    QList<QWidget*> afterTrimControls() const;
 
     RecordingViewModel& m_vm;
     WhisperEngine& m_whisper;
@@ -61,4 +68,5 @@ private:
     RecapContentView* m_recap;
     LiveRecordingWaveformView* m_live = nullptr;
     PlaybackWaveformView* m_playback = nullptr;
+    QPointer<QWidget> m_trimOpener;
 };

@@ -11,6 +11,7 @@
 #include "viewmodels/TrimSession.h"
 #include "views/common/ContextMenus.h"
 #include "views/common/FocusRelease.h"
+#include "views/common/FocusSuccessor.h"
 #include "views/common/OutsideText.h"
 #include "views/common/PlainLabels.h"
 #include "views/logic/ActiveRowRules.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,6 +100,11 @@ void SidebarView::buildLayout()
     column->addWidget(m_mergeArea);
     connect(m_mergePanel, &MergePanel::cancelRequested, this, [this] { m_vm.merge().cancelMergeMode(); });
     connect(m_mergePanel, &MergePanel::mergeRequested, this, &SidebarView::askToMerge);
+    // Merge greys out while its merge runs, whose Cancel stays; the panel
+    // goes with merge mode, and the keyboard to the list it was opened from.
+    FocusSuccessor::set(m_mergePanel->mergeButton(),
+                        [this] { return QList<QWidget*>{static_cast<QWidget*>(m_mergePanel->cancelButton())}; });
+    FocusSuccessor::set(m_mergeArea, [this] { return QList<QWidget*>{m_list}; });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 4, 14, 4);
@@ -507,6 +514,12 @@ void SidebarView::releaseFocusSoon()
     FocusRelease::schedule(this);
 }
 
+void SidebarView::releaseFocusToList()
+{
+    // The rename field goes with the rename: the keyboard stays on its row.
+    FocusRelease::schedule(this, m_list);
+}
+
 // --- Requests of the saved rows ---
 
 std::optional<RecordingItem> SidebarView::item(const QUuid& id) const
@@ -768,14 +781,14 @@ void SidebarView::commitRename(const QUuid& id)
     }
     setEditingRecordingID(std::nullopt);
     m_vm.library().setIsRenamingActive(false);
-    releaseFocusSoon();
+    releaseFocusToList();
 }
 
 void SidebarView::cancelRename(const QUuid&)
 {
     setEditingRecordingID(std::nullopt);
     m_vm.library().setIsRenamingActive(false);
-    releaseFocusSoon();
+    releaseFocusToList();
 }
 
 void SidebarView::toggleEnhanced(const QUuid& id)
@@ -845,14 +858,14 @@ void SidebarView::commitActiveRename()
         m_vm.recorder().renameActiveRecording(*title);
     setEditingActiveRecording(false);
     m_vm.library().setIsRenamingActive(false);
-    releaseFocusSoon();
+    releaseFocusToList();
 }
 
 void SidebarView::cancelActiveRename()
 {
     setEditingActiveRecording(false);
     m_vm.library().setIsRenamingActive(false);
-    releaseFocusSoon();
+    releaseFocusToList();
 }
 
 void SidebarView::setEditingActiveRecording(bool editing)

@@ -132,6 +132,7 @@ private:
     void openRowEditor();
     void openActiveEditor();
     void releaseFocusSoon();
+    void releaseFocusToList();
 
     RecordingViewModel& m_vm;
     RevealHandler m_reveal;

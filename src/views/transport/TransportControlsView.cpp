@@ -4,6 +4,7 @@
 #include "viewmodels/LibraryViewModel.h"
 #include "viewmodels/RecorderViewModel.h"
 #include "views/common/Accessibility.h"
+#include "views/common/FocusSuccessor.h"
 #include "views/common/PlainButton.h"
 #include "views/logic/TransportRules.h"
 #include "views/style/Icons.h"
@@ -141,6 +142,12 @@ TransportControlsView::TransportControlsView(LibraryViewModel& library, Recorder
         if (const auto& selected = m_library.selectedRecording())
             m_library.exportToDownloads(*selected);
     });
+
+    // A control of the bar that goes (Record as the recording starts, Stop as
+    // it is saved, the player's controls) hands the keyboard to the one that
+    // starts or stops a recording now; Stop is waited for while it is greyed
+    // out, so the Space that started a recording stops it next.
+    FocusSuccessor::set(this, [this] { return QList<QWidget*>{m_stop, m_record}; });
 
     connect(&m_recorder, &RecorderViewModel::recorderStateChanged, this, &TransportControlsView::refresh);
     connect(&m_library, &LibraryViewModel::selectedRecordingChanged, this, &TransportControlsView::refresh);

@@ -5,6 +5,7 @@
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/StatusLine.h"
 #include "views/common/Accessibility.h"
+#include "views/common/FocusHandover.h"
 #include "views/common/FocusRelease.h"
 #include "views/common/FocusRing.h"
 #include "views/common/PlainButton.h"
@@ -13,9 +14,11 @@
 #include "views/sidebar/SearchBox.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/sourcebar/SourceControlBar.h"
+#include "views/transport/RecordButton.h"
 #include "views/transport/TransportControlsView.h"
 #include "views/window/FocusOrder.h"
 #include "views/window/MeetingAlertBanner.h"
+#include "views/window/MeetingAlertBannerButton.h"
 #include "views/window/MeetingAlertBanners.h"
 #include "views/window/SpaceKeyFilter.h"
 #include "views/window/StatusMessageView.h"
@@ -129,6 +132,7 @@ MainWindow::MainWindow(RecordingViewModel& vm, QWidget* parent)
 
     m_spaceKeys = new SpaceKeyFilter(vm, this);
     installKeys();
+    installHandover();
     new FocusRing(this);
 }
 
@@ -145,6 +149,23 @@ void MainWindow::installKeys()
     bind(QKeySequence(Qt::Key_Delete), [this] { m_sidebar->deleteSelection(); });
     bind(QKeySequence::Find, [this] { m_sidebar->focusSearch(); });
     bind(QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] { contextMenuKey(); });
+}
+
+void MainWindow::installHandover()
+{
+    m_handover = new FocusHandover(this);
+    // Never the window's first control nor a source switch: the recordings,
+    // or with none listed the control that starts or stops a recording.
+    const QList<QWidget*> recordingControls = {m_transport->stopButton(), m_transport->recordButton()};
+    m_handover->setFallback([this, recordingControls] {
+        return QList<QWidget*>{m_sidebar->list()} + recordingControls;
+    });
+    // A banner's answer starts or stops a recording: the keyboard goes where
+    // it is stopped or started again.
+    for (MeetingAlertBanner* banner : {m_banners->detectedBanner(), m_banners->endBanner()}) {
+        if (banner)
+            FocusSuccessor::set(banner->primaryButton(), [recordingControls] { return recordingControls; });
+    }
 }
 
 void MainWindow::contextMenuKey()
@@ -209,6 +230,9 @@ void MainWindow::placeStartFocus()
 
 bool MainWindow::focusNextPrevChild(bool next)
 {
+    // Also asked when the control holding the keyboard is greyed out.
+    if (m_handover->coverLoss())
+        return true;
     // Panes build their controls when first shown: order them in before moving.
     orderFocus();
     return QWidget::focusNextPrevChild(next);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class FocusHandover;
 class MeetingAlertBanners;
 class RecordingViewModel;
 class SidebarView;
@@ -31,6 +32,7 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     SpaceKeyFilter* spaceKeyFilter() const { return m_spaceKeys; }
     SourceControlBar* sourceControlBar() const { return m_sourceBar; }
+    FocusHandover* focusHandover() const { return m_handover; }
 
     // The window's menu button (top right) and its menu, which the
     // application fills with its commands.
@@ -58,6 +60,8 @@ private:
     // the library column, the detail area, the transport bar.
     void orderFocus();
     void placeStartFocus();
+    // Where the keyboard goes when the control holding it goes away.
+    void installHandover();
 
     RecordingViewModel& m_vm;
     QWidget* m_sourceBarSlot;
@@ -71,6 +75,7 @@ private:
     MeetingAlertBanners* m_banners;
     StatusMessageView* m_status;
     SpaceKeyFilter* m_spaceKeys;
+    FocusHandover* m_handover;
     bool m_activatedWithFocus = false;
     bool m_focusPlaced = false;
 };

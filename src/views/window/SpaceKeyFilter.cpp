@@ -5,40 +5,21 @@
 #include "viewmodels/RecorderViewModel.h"
 #include "viewmodels/RecordingViewModel.h"
 #include "views/badges/BadgeView.h"
+#include "views/common/KeyboardFocus.h"
 #include "views/sidebar/RecordingList.h"
 #include "views/logic/SpaceKeyRules.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace {
-
-// A line edit of any kind, or a text view the user can type in.
-bool isTextInput(const QWidget* widget)
-{
-    if (!widget)
-        return false;
-    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
-        return true;
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
-        return combo->isEditable();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
-    return false;
-}
 
 bool textInputHasFocus()
 {
     const QWidget* window = QApplication::activeWindow();
-    return window && isTextInput(window->focusWidget());
+    return window && KeyboardFocus::isTextInput(window->focusWidget());
 }
 
 bool isPressable(const QWidget* widget)
@@ -48,11 +29,6 @@ bool isPressable(const QWidget* widget)
         return list->takesSpace();
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
         || qobject_cast<const BadgeView*>(widget);
-}
-
-bool cameByKeyboard(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 } // namespace
@@ -96,9 +72,8 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
         if (widget->window()->windowType() == Qt::Popup)
             return false;
         // Back from another window or a menu, the focus keeps how it came.
-        const bool returns = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-        if (!(returns && widget == m_keyboardFocus))
-            m_keyboardFocus = cameByKeyboard(reason) ? widget : nullptr;
+        if (!(KeyboardFocus::returns(reason) && widget == m_keyboardFocus))
+            m_keyboardFocus = KeyboardFocus::cameByKeyboard(reason) ? widget : nullptr;
         return false;
     }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())

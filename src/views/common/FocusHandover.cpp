@@ -1,0 +1,193 @@
+#include "views/common/FocusHandover.h"
+
+#include "views/common/KeyboardFocus.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+
+FocusHandover::FocusHandover(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+FocusHandover* FocusHandover::of(const QWidget* widget)
+{
+    return widget ? widget->window()->findChild<FocusHandover*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FocusHandover::setFallback(FocusSuccessor::Candidates candidates)
+{
+    m_fallback = std::move(candidates);
+}
+
+void FocusHandover::moveTo(FocusSuccessor::Candidates to)
+{
+    m_pending = std::move(to);
+    m_pendingIsFallback = true;
+    m_pendingByKeyboard = m_holderByKeyboard;
+    m_parked = m_window->focusWidget();
+    settleSoon();
+}
+
+bool FocusHandover::canHold(const QWidget* widget) const
+{
+    return widget && widget->window() == m_window && widget->isVisible() && widget->isEnabled();
+}
+
+bool FocusHandover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!m_moving && widget->window() == m_window)
+            focusIn(widget, static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::FocusOut:
+        if (!m_moving && widget == m_holder)
+            focusOut(static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::Show:
+    case QEvent::EnabledChange:
+        if (m_pending && widget->window() == m_window)
+            settleSoon();
+        break;
+    case QEvent::WindowActivate:
+        if (widget == m_window)
+            activated();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusHandover::focusIn(QWidget* widget, Qt::FocusReason reason)
+{
+    // The user put the keyboard somewhere, or a field took it for typing:
+    // a handover still waiting gives way.
+    if (m_pending && widget != m_parked
+        && (KeyboardFocus::cameByKeyboard(reason) || reason == Qt::MouseFocusReason
+            || KeyboardFocus::isTextInput(widget)))
+        m_pending = {};
+    // Back from another window or a menu, the focus keeps how it came.
+    if (!(KeyboardFocus::returns(reason) && widget == m_holder))
+        m_holderByKeyboard = KeyboardFocus::cameByKeyboard(reason);
+    m_holder = widget;
+    m_holderHeld = true;
+    m_holderCandidates = FocusSuccessor::of(widget);
+}
+
+void FocusHandover::focusOut(Qt::FocusReason reason)
+{
+    m_holderHeld = KeyboardFocus::returns(reason);
+    if (reason != Qt::OtherFocusReason)
+        return;
+    // Taken from a control that is destroyed, or from a page of a stack as it
+    // is swapped out, the keyboard is left nowhere or on the new page itself;
+    // that shows once the change is over. A control destroyed keeps the rules
+    // it had.
+    QMetaObject::invokeMethod(
+        this,
+        [this, lost = m_holder, candidates = m_holderCandidates, byKeyboard = m_holderByKeyboard] {
+            if (m_pending || !m_window->isVisible() || (lost && canHold(lost)))
+                return;
+            QWidget* now = m_window->focusWidget();
+            if (now && (now->focusPolicy() & Qt::TabFocus))
+                return;
+            handOver(nullptr, lost ? FocusSuccessor::of(lost) : candidates, byKeyboard);
+        },
+        Qt::QueuedConnection);
+}
+
+bool FocusHandover::coverLoss()
+{
+    QWidget* focus = m_window->focusWidget();
+    if (!focus || canHold(focus))
+        return false;
+    if (m_pending && focus == m_parked)
+        park(focus);
+    else
+        handOver(focus, FocusSuccessor::of(focus), focus == m_holder && m_holderByKeyboard);
+    return true;
+}
+
+void FocusHandover::activated()
+{
+    // What went while another window was in front is handed over now, before
+    // the window gives the keyboard back to the control that had it.
+    if (!m_pending) {
+        QWidget* focus = m_window->focusWidget();
+        if (focus && !canHold(focus))
+            handOver(focus, FocusSuccessor::of(focus), focus == m_holder && m_holderByKeyboard);
+        else if (!focus && !m_holder && m_holderHeld)
+            handOver(nullptr, m_holderCandidates, m_holderByKeyboard);
+    }
+    settle();
+}
+
+void FocusHandover::handOver(QWidget* gone, FocusSuccessor::Candidates candidates, bool byKeyboard)
+{
+    m_pendingIsFallback = !candidates;
+    m_pending = candidates ? std::move(candidates) : m_fallback;
+    m_pendingByKeyboard = byKeyboard;
+    park(gone);
+    // Asked once the change that took the control away is complete: the
+    // control taking its place is shown in the same step.
+    settleSoon();
+}
+
+void FocusHandover::park(QWidget* from)
+{
+    // The nearest part of the window still shown; with nothing gone, where it is.
+    QWidget* rest = from ? from->parentWidget() : m_window->focusWidget();
+    while (rest && rest != m_window && (!canHold(rest) || rest->focusProxy()))
+        rest = rest->parentWidget();
+    if (!rest || rest->window() != m_window)
+        rest = m_window;
+    m_parked = rest;
+    m_moving = true;
+    rest->setFocus(Qt::OtherFocusReason);
+    m_moving = false;
+}
+
+void FocusHandover::settleSoon()
+{
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
+    QMetaObject::invokeMethod(this, &FocusHandover::settle, Qt::QueuedConnection);
+}
+
+void FocusHandover::settle()
+{
+    m_settleQueued = false;
+    // With another window in front, the keyboard moves when this one is back.
+    if (!m_pending || !m_window->isActiveWindow())
+        return;
+    for (QWidget* candidate : m_pending()) {
+        if (!candidate || candidate->window() != m_window)
+            continue;
+        if (canHold(candidate) && (candidate->focusPolicy() & Qt::TabFocus)) {
+            const auto reason = m_pendingByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason;
+            m_pending = {};
+            m_parked = nullptr;
+            candidate->setFocus(reason);
+            return;
+        }
+        // Shown but greyed out for a moment: waited for.
+        if (candidate->isVisible())
+            return;
+    }
+    if (!m_pendingIsFallback && m_fallback) {
+        m_pending = m_fallback;
+        m_pendingIsFallback = true;
+        settle();
+        return;
+    }
+    // Nothing can take it: it stays where it rests.
+    m_pending = {};
+}
