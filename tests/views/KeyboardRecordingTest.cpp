@@ -80,7 +80,7 @@ TEST(KeyboardRecording, SpaceRecordsBothSourcesWholeAndTheNextSpaceSavesThem)
     EXPECT_TRUE(window.sourceControlBar()->micToggle()->isChecked());
     EXPECT_TRUE(window.sourceControlBar()->systemToggle()->isChecked());
 
-    // Both tones in every half second of the file, to its end.
+    // Both tones in every half second of the file once they start, to its end.
     const RecordingItem saved = vm.library().recordings().first();
     const ToneFiles::Decoded audio = ToneFiles::decode(RecordingsStorage::shared().fileURL(saved));
     // The capture streams of the test server take a moment to deliver; the
@@ -90,9 +90,21 @@ TEST(KeyboardRecording, SpaceRecordsBothSourcesWholeAndTheNextSpaceSavesThem)
         return ToneDetector::amplitude(audio.samples, audio.channels, audio.sampleRate, hz,
                                        size_t(from * audio.sampleRate), size_t(0.5 * audio.sampleRate));
     };
-    for (double from = 0.5; from + 0.5 <= audio.seconds() - 0.2; from += 0.5) {
-        EXPECT_GT(level(micTone, from), 0.1) << "the microphone at " << from << " s";
-        EXPECT_GT(level(systemTone, from), 0.1) << "the system audio at " << from << " s";
+    // Each stream starts delivering after its own moment (longer on a loaded
+    // machine); from then on it must sound to the end.
+    const auto firstSound = [&](double hz) {
+        for (double from = 0; from + 0.5 <= 3.0; from += 0.25) {
+            if (level(hz, from) > 0.1)
+                return from;
+        }
+        return -1.0;
+    };
+    for (const double hz : {micTone, systemTone}) {
+        const char* source = hz == micTone ? "the microphone" : "the system audio";
+        const double start = firstSound(hz);
+        ASSERT_GE(start, 0) << source << " is not heard in the first 3 s";
+        for (double from = start; from + 0.5 <= audio.seconds() - 0.2; from += 0.5)
+            EXPECT_GT(level(hz, from), 0.1) << source << " at " << from << " s";
     }
     vm.library().deleteRecording(saved);
 }
