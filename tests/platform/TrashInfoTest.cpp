@@ -1,4 +1,4 @@
-// A trash entry is whole only as the trash specification writes it: the
+// A trash entry is whole only in the freedesktop trash format: the
 // group first, a percent-encoded Path, a DeletionDate.
 #include "platform/xdg/TrashInfo.h"
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The trash as the desktop's file managers see it: GIO's `gio trash` over
-// GVfs, which reads every entry's Path as the trash specification says. Each
+// GVfs, which reads every entry's Path in the freedesktop trash format. Each
 // call runs on a session bus of its own, so GVfs sees this process's home.
 namespace GioTrash {
 

@@ -111,7 +111,7 @@ std::optional<QString> findEntry(const TrashFolder& trash, const QString& name, 
     return std::nullopt;
 }
 
-// True when the entry parses as the specification says and leads back to `path`.
+// True when the entry is a whole freedesktop trash entry and leads back to `path`.
 bool entryLeadsBack(const TrashFolder& trash, const QString& name, const QString& path)
 {
     QFile file(trash.info(name));

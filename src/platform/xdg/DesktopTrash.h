@@ -4,7 +4,7 @@
 
 // The user's freedesktop trash, used as the desktop's own file managers use
 // it: through GIO, which writes the entry before it moves the file, encodes
-// the original path as the specification asks, and refuses a trash on a
+// the original path as the freedesktop trash format asks, and refuses a trash on a
 // mount's top folder that is a link or another user's. The entry is checked
 // after the move: GLib 2.74 reports success with an empty entry when the
 // disk is full, and a file whose entry is not whole is put back.

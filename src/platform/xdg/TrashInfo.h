@@ -14,7 +14,7 @@ public:
     QString path;
     QDateTime deletionDate; // local time
 
-    // The record when `text` is whole by the trash specification: a
+    // The record when `text` is a whole freedesktop trash entry: a
     // "[Trash Info]" group first, a Path that is percent-encoded throughout
     // (a bare "%" is not) and a DeletionDate of the form YYYY-MM-DDThh:mm:ss.
     static std::optional<TrashInfo> parse(const QByteArray& text);
