@@ -144,14 +144,13 @@ void AppDelegate::applicationShouldTerminate()
     Q_EMIT quitting();
     if (RecordingViewModel* viewModel = RecordingViewModel::shared()) {
         // Only a recording is waited for: long work stops now and removes
-        // what it wrote.
+        // what it wrote, and work asked for from here on (the saved
+        // recording's transcription) is cancelled as it starts.
         viewModel->cancelLongWork();
         if (!finishRecordingBeforeQuit(*viewModel, m_quitWaitLimit)) {
             // The capture file is taken back into the library at the next start.
             ConsoleLine::print(QStringLiteral("[App] quitting before the recording was saved"));
         }
-        // The saved recording's transcription has just started.
-        viewModel->cancelLongWork();
         const auto left = std::max(cancelWaitLimit - std::chrono::milliseconds(m_quitClock.elapsed()),
                                    std::chrono::milliseconds(0));
         if (!runEventsUntil([viewModel] { return !viewModel->hasLongWork(); }, left)) {

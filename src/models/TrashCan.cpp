@@ -12,7 +12,8 @@ namespace {
 TrashCan::Outcome intoFolder(const QString& path, const QString& folder, const QString& noTrash)
 {
     const auto stayed = [&](const QString& why) {
-        ConsoleLine::print(QStringLiteral("[TrashCan] %1 stays where it is: %2").arg(path, noTrash));
+        ConsoleLine::print(QStringLiteral("[TrashCan] %1 stays where it is: no trash can take it (%2), nor %3 (%4)")
+                               .arg(path, noTrash, folder, why));
         return TrashCan::Outcome{
             TrashCan::Where::stayed,
             QStringLiteral("no trash can take it, and it could not be moved to %1: %2").arg(folder, why)};

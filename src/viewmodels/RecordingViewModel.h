@@ -96,8 +96,9 @@ public:
     StartupRepair& startupRepair() const { return *m_startupRepair; }
 
     // A quit: merges, cuts, transcriptions, recaps and enhancements stop now;
-    // each removes what it wrote and files nothing. A recording is not
-    // touched: it is stopped and saved.
+    // each removes what it wrote and files nothing, and a transcription,
+    // recap or enhancement asked for afterwards is cancelled as it starts. A
+    // recording is not touched: it is stopped and saved.
     void cancelLongWork();
     // Whether any of that work has yet to end and clean up after itself.
     bool hasLongWork() const;
