@@ -53,6 +53,29 @@ std::optional<Tree> libarchiveReads(const QString& path)
     return entries;
 }
 
+// Unpacks the archive with libarchive's own disk writer, kept from writing
+// through links as ours is, into `folder`: the path of the first entry it
+// refuses, or nothing when it puts every entry in place.
+std::optional<QString> entryLibarchiveRefuses(const QString& path, const QString& folder)
+{
+    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), &archive_write_free);
+    archive_read_support_format_zip_seekable(reader.get());
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK)
+        return QString();
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
+        archive_entry_set_pathname(entry, QFile::encodeName(folder + QLatin1Char('/') + name).constData());
+        // Contents do not matter here, only where entries go.
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK || archive_read_data_skip(reader.get()) != ARCHIVE_OK
+            || archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return name;
+    }
+    return std::nullopt;
+}
+
 Tree treeBelow(const QString& folder)
 {
     Tree tree;
@@ -291,6 +314,87 @@ TEST_F(UpdateArchiveTest, LinksAreResolvedThroughEachOtherBeforeAnythingIsUnpack
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(stage(archive, limits).refusal.toStdString(), "");
         }
+    }
+}
+
+TEST_F(UpdateArchiveTest, WhatTheDiskWriterCannotPutInPlaceTheCheckRefusesFirst)
+{
+    const QList<Entry> bundle = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new");
+    const QList<Entry> program = {{Entry::File, "Nimbrel.app/bin/nimbrel", ZipFixture::program()}};
+    const QString insideFile = QStringLiteral("The update archive holds an entry inside a file: ");
+    const QString inPlaceOfFolder = QStringLiteral("The update archive holds a file or link in place of a folder: ");
+    const struct {
+        const char* name;
+        QList<Entry> entries;
+        QString reason;
+        QString entry; // named in the refusal, and where libarchive stops
+        QString libarchiveStopsAt; // when elsewhere
+    } cases[] = {
+        {"a file where the program's folder goes",
+         QList<Entry>{{Entry::Folder, "Nimbrel.app/", {}}, {Entry::File, "Nimbrel.app/bin", "x"}} + program, insideFile,
+         QStringLiteral("Nimbrel.app/bin/nimbrel")},
+        {"a file where the bundle goes", QList<Entry>{{Entry::File, "Nimbrel.app", "x"}} + program, insideFile,
+         QStringLiteral("Nimbrel.app/bin/nimbrel")},
+        {"a link in place of a folder after its entries", bundle + QList<Entry>{{Entry::Link, "Nimbrel.app/bin", "."}},
+         inPlaceOfFolder, QStringLiteral("Nimbrel.app/bin")},
+        {"a file in place of a folder after its entries", bundle + QList<Entry>{{Entry::File, "Nimbrel.app/bin", "x"}},
+         inPlaceOfFolder, QStringLiteral("Nimbrel.app/bin")},
+        {"a file in place of a folder made on the way", program + QList<Entry>{{Entry::File, "Nimbrel.app/bin", "x"}},
+         inPlaceOfFolder, QStringLiteral("Nimbrel.app/bin")},
+        {"a link named by the folder's dot", bundle + QList<Entry>{{Entry::Link, "Nimbrel.app/bin/.", "nimbrel"}},
+         inPlaceOfFolder, QStringLiteral("Nimbrel.app/bin/.")},
+        {"a file in place of the archive's own folder, last", bundle + QList<Entry>{{Entry::File, ".", "x"}},
+         inPlaceOfFolder, QStringLiteral(".")},
+        {"a name longer than the disk stores",
+         bundle + QList<Entry>{{Entry::File, QStringLiteral("Nimbrel.app/") + QString(256, QLatin1Char('n')), "x"}},
+         QStringLiteral("The update archive holds a name longer than the disk stores: "),
+         QStringLiteral("Nimbrel.app/") + QString(256, QLatin1Char('n'))},
+        // libarchive puts the file in place of the empty folder it unpacks
+        // into, then can put nothing else anywhere.
+        {"a file in place of the archive's own folder, first", QList<Entry>{{Entry::File, ".", "x"}} + bundle,
+         inPlaceOfFolder, QStringLiteral("."), QStringLiteral("Nimbrel.app/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = write(ZipFixture::make(c.entries));
+        const QString unpacked = dir.filePath(QStringLiteral("libarchive-%1").arg(++written));
+        QDir().mkpath(unpacked);
+        EXPECT_EQ(entryLibarchiveRefuses(archive, unpacked), c.libarchiveStopsAt.isEmpty() ? c.entry : c.libarchiveStopsAt);
+        EXPECT_EQ(UpdateArchive::findUnsafeEntry(archive).toStdString(), (c.reason + c.entry).toStdString());
+        EXPECT_EQ(stage(archive, limits).refusal.toStdString(), (c.reason + c.entry).toStdString());
+    }
+}
+
+TEST_F(UpdateArchiveTest, WhatTheDiskWriterReplacesIsStagedAsItLeavesIt)
+{
+    const QList<Entry> bundle = ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new");
+    const struct {
+        const char* name;
+        QList<Entry> entries;
+    } cases[] = {
+        {"a link in place of an empty folder",
+         bundle + QList<Entry>{{Entry::Folder, "Nimbrel.app/share/", {}}, {Entry::Link, "Nimbrel.app/share", "bin"}}},
+        {"a file in place of an empty folder",
+         bundle + QList<Entry>{{Entry::Folder, "Nimbrel.app/share/", {}}, {Entry::File, "Nimbrel.app/share", "x"}}},
+        {"a folder with entries in place of a file",
+         QList<Entry>{{Entry::File, "Nimbrel.app/lib", "x"}, {Entry::Folder, "Nimbrel.app/lib/", {}},
+                      {Entry::File, "Nimbrel.app/lib/a", "a"}} + bundle},
+        {"a folder with entries in place of a link",
+         QList<Entry>{{Entry::Link, "Nimbrel.app/lib", "bin"}, {Entry::Folder, "Nimbrel.app/lib/", {}},
+                      {Entry::File, "Nimbrel.app/lib/a", "a"}} + bundle},
+        {"a link in place of a file",
+         bundle + QList<Entry>{{Entry::File, "Nimbrel.app/x", "x"}, {Entry::Link, "Nimbrel.app/x", "bin/nimbrel"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = write(ZipFixture::make(c.entries));
+        const QString unpacked = dir.filePath(QStringLiteral("libarchive-%1").arg(++written));
+        QDir().mkpath(unpacked);
+        EXPECT_EQ(entryLibarchiveRefuses(archive, unpacked), std::nullopt);
+        EXPECT_EQ(UpdateArchive::findUnsafeEntry(archive).toStdString(), "");
+        const Outcome outcome = stage(archive, limits);
+        EXPECT_EQ(outcome.refusal.toStdString(), "");
+        EXPECT_EQ(outcome.staged, treeBelow(unpacked));
     }
 }
 

@@ -269,6 +269,11 @@ TEST_F(UpdateManagerTest, HostileDownloadsAreRefusedAndLeaveStagingClean)
         {"program a link", ZipFixture::make(bin + QList<Entry>{{Entry::File, "Nimbrel.app/bin/real", ZipFixture::program()},
                                                                {Entry::Link, "Nimbrel.app/bin/nimbrel", "real"}}), {},
          QStringLiteral("The update's Nimbrel.app/bin/nimbrel is not a regular file.")},
+        // Refused by the check, before libarchive would refuse it half unpacked.
+        {"a file in place of the program's folder",
+         ZipFixture::make(ZipFixture::bundle(QStringLiteral("Nimbrel.app"), "new")
+                          + QList<Entry>{{Entry::File, "Nimbrel.app/bin", "x"}}), {},
+         QStringLiteral("The update archive holds a file or link in place of a folder: Nimbrel.app/bin")},
         {"zip bomb", ZipFixture::make(bomb), {}, QStringLiteral("The update archive unpacks to more than 16 MB.")},
         {"zip bomb with a lying header", lyingBomb, {},
          QStringLiteral("The update could not be unpacked: Too much data: Truncating file at 1000 bytes")},

@@ -2,7 +2,7 @@
 
 #include "common/ByteCountText.h"
 #include "common/Error.h"
-#include "services/updates/ArchiveLinks.h"
+#include "services/updates/ArchiveTree.h"
 #include "services/updates/StagedBundle.h"
 #include "services/updates/StagingFolder.h"
 #include "services/updates/UnpackRoom.h"
@@ -20,7 +20,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <optional>
+
+#include <unistd.h>
 
 namespace UpdateArchive {
 
@@ -99,23 +100,27 @@ bool isUtf8(const char* text)
     return !decoder.hasError();
 }
 
-QString linkProblemText(ArchiveLinks::Problem problem, const QString& path)
+QString treeProblemText(ArchiveTree::Problem problem, const QString& path)
 {
     switch (problem) {
-    case ArchiveLinks::Problem::none:
+    case ArchiveTree::Problem::none:
         break;
-    case ArchiveLinks::Problem::throughLink:
+    case ArchiveTree::Problem::throughLink:
         return QStringLiteral("The update archive holds an entry behind a link: %1").arg(path);
-    case ArchiveLinks::Problem::loop:
+    case ArchiveTree::Problem::insideFile:
+        return QStringLiteral("The update archive holds an entry inside a file: %1").arg(path);
+    case ArchiveTree::Problem::replacesFolder:
+        return QStringLiteral("The update archive holds a file or link in place of a folder: %1").arg(path);
+    case ArchiveTree::Problem::loop:
         return QStringLiteral("The update archive holds a link that never ends: %1").arg(path);
-    case ArchiveLinks::Problem::outside:
+    case ArchiveTree::Problem::outside:
         return QStringLiteral("The update archive holds an entry outside its folder: %1").arg(path);
     }
     return {};
 }
 
 // What is wrong with one entry as libarchive reports it; empty when nothing.
-QString entryProblem(archive_entry* entry, const QString& path, ArchiveLinks& links, qint64& declared)
+QString entryProblem(archive_entry* entry, const QString& path, long nameMax, ArchiveTree& tree, qint64& declared)
 {
     const char* utf8 = archive_entry_pathname_utf8(entry);
     if (!utf8 || !isUtf8(utf8)) {
@@ -124,27 +129,33 @@ QString entryProblem(archive_entry* entry, const QString& path, ArchiveLinks& li
             .arg(!path.isEmpty() ? path : wide ? QString::fromWCharArray(wide) : QString());
     }
     if (!isContainedPath(path))
-        return linkProblemText(ArchiveLinks::Problem::outside, path);
+        return treeProblemText(ArchiveTree::Problem::outside, path);
+    for (const QString& step : path.split(QLatin1Char('/'))) {
+        if (step.toUtf8().size() > nameMax)
+            return QStringLiteral("The update archive holds a name longer than the disk stores: %1").arg(path);
+    }
     if (archive_entry_hardlink(entry))
         return QStringLiteral("The update archive holds a hard link: %1").arg(path);
     // libarchive reads an entry Unix packed as a named pipe as the file it
     // unpacks it to; devices and sockets it keeps as they are.
     const mode_t type = archive_entry_filetype(entry);
-    std::optional<QString> target;
+    ArchiveTree::Kind kind = type == AE_IFDIR ? ArchiveTree::Kind::folder : ArchiveTree::Kind::file;
+    QString target;
     if (type == AE_IFLNK) {
         const char* text = archive_entry_symlink_utf8(entry);
         if (!text)
-            return linkProblemText(ArchiveLinks::Problem::outside, path);
+            return treeProblemText(ArchiveTree::Problem::outside, path);
         // Longer than the system stores: it would not unpack as read.
         if (std::strlen(text) >= PATH_MAX)
             return QStringLiteral("The update archive holds a link whose target is too long: %1").arg(path);
+        kind = ArchiveTree::Kind::link;
         target = QString::fromUtf8(text);
     } else if (type != AE_IFREG && type != AE_IFDIR) {
         return QStringLiteral("The update archive holds an entry that is not a file, folder or link: %1").arg(path);
     }
-    const ArchiveLinks::Problem linkProblem = links.add(path, target);
-    if (linkProblem != ArchiveLinks::Problem::none)
-        return linkProblemText(linkProblem, path);
+    const ArchiveTree::Problem treeProblem = tree.add(path, kind, target);
+    if (treeProblem != ArchiveTree::Problem::none)
+        return treeProblemText(treeProblem, path);
     if (archive_entry_size_is_set(entry)) {
         const la_int64_t size = archive_entry_size(entry);
         if (size < 0 || __builtin_add_overflow(declared, size, &declared))
@@ -153,8 +164,9 @@ QString entryProblem(archive_entry* entry, const QString& path, ArchiveLinks& li
     return {};
 }
 
-// Reads every header, and nothing else, as unpacking will read them.
-Reading readDirectory(const QString& archivePath)
+// Reads every header, and nothing else, as unpacking will read them, for a
+// disk that stores names of up to `nameMax` bytes.
+Reading readDirectory(const QString& archivePath, long nameMax)
 {
     Reading reading;
     ReadArchive reader = openZip(archivePath);
@@ -162,13 +174,13 @@ Reading readDirectory(const QString& archivePath)
         reading.problem = QStringLiteral("The update archive cannot be read.");
         return reading;
     }
-    ArchiveLinks links(kBundleName);
+    ArchiveTree tree(kBundleName);
     archive_entry* entry = nullptr;
     int result;
     // A warning comes with a name that does not convert: refused as not UTF-8.
     while ((result = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || result == ARCHIVE_WARN) {
         const QString path = entryPath(entry);
-        reading.problem = entryProblem(entry, path, links, reading.declaredBytes);
+        reading.problem = entryProblem(entry, path, nameMax, tree, reading.declaredBytes);
         if (!reading.problem.isEmpty())
             return reading;
         reading.entries << Listed{path, archive_entry_filetype(entry)};
@@ -178,8 +190,8 @@ Reading readDirectory(const QString& archivePath)
         reading.problem = QStringLiteral("The update archive is damaged.");
         return reading;
     }
-    if (const auto unsafe = links.firstUnsafeLink())
-        reading.problem = linkProblemText(unsafe->second, unsafe->first);
+    if (const auto unsafe = tree.firstUnsafeLink())
+        reading.problem = treeProblemText(unsafe->second, unsafe->first);
     return reading;
 }
 
@@ -217,7 +229,7 @@ QString copyData(archive* reader, archive* writer, qint64& budget, qint64 limit,
 
 QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes)
 {
-    const Reading reading = readDirectory(archivePath);
+    const Reading reading = readDirectory(archivePath, NAME_MAX);
     if (reading.problem.isEmpty() && declaredBytes)
         *declaredBytes = reading.declaredBytes;
     return reading.problem;
@@ -227,7 +239,8 @@ QString stage(const QString& archivePath, const QString& stagingFolder, const St
 {
     if (!QFileInfo(stagingFolder).isDir() || !QDir(stagingFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         failAndClean(stagingFolder, -1, QStringLiteral("The staging folder is not a new empty folder."));
-    const Reading reading = readDirectory(archivePath);
+    const long nameMax = ::pathconf(QFile::encodeName(stagingFolder).constData(), _PC_NAME_MAX);
+    const Reading reading = readDirectory(archivePath, nameMax > 0 ? nameMax : NAME_MAX);
     if (!reading.problem.isEmpty())
         failAndClean(stagingFolder, 1, reading.problem);
     if (reading.declaredBytes > limits.maxUnpackedBytes)

@@ -6,9 +6,11 @@
 // staging folder. Every decision is taken from the one reading libarchive
 // makes of the archive's central directory, the same that it then unpacks:
 // no absolute path, no ".." step, no link that leads out (through other links
-// too), only files, folders and links, sizes that add up. On any failure the
-// staging folder is removed. Throws `Error` with the domain "UpdateManager"
-// whose message names the reason.
+// too), only files, folders and links, nothing that the disk writer would
+// refuse to put in place (an entry inside a file, a file or link in place of
+// a folder with entries, a name longer than the disk stores), sizes that add
+// up. On any failure the staging folder is removed. Throws `Error` with the
+// domain "UpdateManager" whose message names the reason.
 namespace UpdateArchive {
 
 struct StagingLimits {
@@ -20,8 +22,9 @@ struct StagingLimits {
     QString installFolder;
 };
 
-// The reason the archive may not be unpacked, or empty when every entry is
-// safe; then `declaredBytes` gets the size its entries announce.
+// The reason the archive may not be unpacked (on a disk that stores names of
+// up to 255 bytes), or empty when every entry is safe; then `declaredBytes`
+// gets the size its entries announce.
 QString findUnsafeEntry(const QString& archivePath, qint64* declaredBytes = nullptr);
 
 // Unpacks into `stagingFolder`, a new empty folder of this archive's own,

@@ -1,4 +1,4 @@
-#include "services/updates/ArchiveLinks.h"
+#include "services/updates/ArchiveTree.h"
 
 #include "services/updates/LinkResolver.h"
 
@@ -14,33 +14,49 @@ QStringList cleanSteps(const QString& path)
 
 } // namespace
 
-ArchiveLinks::ArchiveLinks(QString bundleName)
+ArchiveTree::ArchiveTree(QString bundleName)
     : m_bundleName(std::move(bundleName))
 {
 }
 
-ArchiveLinks::Problem ArchiveLinks::add(const QString& path, const std::optional<QString>& target)
+ArchiveTree::Problem ArchiveTree::add(const QString& path, Kind kind, const QString& target)
 {
     const QStringList steps = cleanSteps(path);
-    if (steps.isEmpty()) // the archive's own folder: no link may replace it
-        return target ? Problem::outside : Problem::none;
-    // Unpacking refuses to write through a link; so does this check, sooner.
+    if (steps.isEmpty()) // the archive's own folder, which the rest goes into
+        return kind == Kind::folder ? Problem::none : Problem::replacesFolder;
+    // Unpacking refuses to write through a link or into a file; so does this
+    // check, sooner.
     for (qsizetype i = 1; i < steps.size(); ++i) {
-        if (m_targets.contains(steps.mid(0, i).join(QLatin1Char('/'))))
+        const auto found = m_kinds.constFind(steps.mid(0, i).join(QLatin1Char('/')));
+        if (found == m_kinds.constEnd())
+            break; // made on the way, as everything below it
+        if (*found == Kind::link)
             return Problem::throughLink;
+        if (*found == Kind::file)
+            return Problem::insideFile;
     }
     const QString key = steps.join(QLatin1Char('/'));
-    if (!target) {
+    const auto existing = m_kinds.constFind(key);
+    if (existing != m_kinds.constEnd() && *existing == Kind::folder && kind != Kind::folder
+        && m_filledFolders.contains(key))
+        return Problem::replacesFolder;
+    for (qsizetype i = 1; i < steps.size(); ++i) {
+        const QString folder = steps.mid(0, i).join(QLatin1Char('/'));
+        m_kinds.insert(folder, Kind::folder);
+        m_filledFolders.insert(folder);
+    }
+    m_kinds.insert(key, kind);
+    if (kind != Kind::link) {
         m_targets.remove(key);
         return Problem::none;
     }
     if (!m_targets.contains(key))
         m_order << key;
-    m_targets.insert(key, *target);
+    m_targets.insert(key, target);
     return resolve(key);
 }
 
-std::optional<std::pair<QString, ArchiveLinks::Problem>> ArchiveLinks::firstUnsafeLink() const
+std::optional<std::pair<QString, ArchiveTree::Problem>> ArchiveTree::firstUnsafeLink() const
 {
     for (const QString& key : m_order) {
         if (!m_targets.contains(key))
@@ -52,7 +68,7 @@ std::optional<std::pair<QString, ArchiveLinks::Problem>> ArchiveLinks::firstUnsa
     return std::nullopt;
 }
 
-ArchiveLinks::Problem ArchiveLinks::resolve(const QString& key) const
+ArchiveTree::Problem ArchiveTree::resolve(const QString& key) const
 {
     QStringList steps = key.split(QLatin1Char('/'));
     QString root;
