@@ -118,12 +118,13 @@ QList<Case> cases()
         {"two keys alike up to a zero byte", Model{{{{4}}}, 16, 32, 4, {}, {"a" + nul + "x", "a" + nul + "y"}}.bytes(),
          true},
         {"a long key twice", Model{{{{4}}}, 16, 32, 4, {}, {longKey, longKey}}.bytes(), false},
-        {"two long keys, unlike in their last byte", Model{{{{4}}}, 16, 32, 4, {}, {longKey, longKey.chopped(1) + 'l'}}.bytes(),
-         true},
+        {"two long keys, unlike in their last byte",
+         Model{{{{4}}}, 16, 32, 4, {}, {longKey, longKey.chopped(1) + 'l'}}.bytes(), true},
         {"a tensor name twice", Model{{{{3}, 0, 0, "w"}, {{4}, 0, 32, "w"}}, 48}.bytes(), false},
         {"two tensor names alike up to a zero byte",
          Model{{{{3}, 0, 0, "w" + nul + "a"}, {{4}, 0, 32, "w" + nul + "b"}}, 48}.bytes(), false},
-        {"two tensor names, one the start of the other", Model{{{{3}, 0, 0, "w"}, {{4}, 0, 32, "w2"}}, 48}.bytes(), true},
+        {"two tensor names, one the start of the other",
+         Model{{{{3}, 0, 0, "w"}, {{4}, 0, 32, "w2"}}, 48}.bytes(), true},
 
         // The data of each tensor follows the one before, padded to the alignment.
         {"two tensors, the second after the first's padding", Model{{{{3}}, {{4}, 0, 32}}, 48}.bytes(), true},

@@ -126,7 +126,8 @@ TEST(OutsideTextToolTip, AFirstCharacterLongerThanTheTipKeepsItsStart)
         {"a letter under 800 marks, then words", QLatin1Char('e') + marks + QStringLiteral(" and more"),
          (QLatin1Char('e') + marks).left(most)},
         // The cut would fall inside the pair at 599 and 600.
-        {"a letter under 400 marks beyond the BMP", QLatin1Char('a') + wideMarks, (QLatin1Char('a') + wideMarks).left(most - 1)},
+        {"a letter under 400 marks beyond the BMP", QLatin1Char('a') + wideMarks,
+         (QLatin1Char('a') + wideMarks).left(most - 1)},
         // A short first character is kept whole and the long one left out.
         {"a letter, then one under 800 marks", QStringLiteral("ae") + marks, QStringLiteral("a")},
     };
