@@ -112,6 +112,34 @@ TEST(OutsideTextToolTip, CutsLongTextBetweenWholeCharacters)
     }
 }
 
+TEST(OutsideTextToolTip, AFirstCharacterLongerThanTheTipKeepsItsStart)
+{
+    const qsizetype most = OutsideText::kMaxToolTipCharacters;
+    const QString marks = QString(800, QChar(0x0301));
+    const QString wideMarks = QStringLiteral("\U0001D167").repeated(400); // each a surrogate pair
+    const struct {
+        const char* name;
+        QString text;
+        QString shown; // before the ellipsis
+    } cases[] = {
+        {"a letter under 800 marks", QLatin1Char('e') + marks, (QLatin1Char('e') + marks).left(most)},
+        {"a letter under 800 marks, then words", QLatin1Char('e') + marks + QStringLiteral(" and more"),
+         (QLatin1Char('e') + marks).left(most)},
+        // The cut would fall inside the pair at 599 and 600.
+        {"a letter under 400 marks beyond the BMP", QLatin1Char('a') + wideMarks,
+         (QLatin1Char('a') + wideMarks).left(most - 1)},
+        // A short first character is kept whole and the long one left out.
+        {"a letter, then one under 800 marks", QStringLiteral("ae") + marks, QStringLiteral("a")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown = shownText(OutsideText::toolTip(c.text));
+        shown.remove(breakOpportunity);
+        EXPECT_EQ(shown, c.shown + QChar(0x2026));
+        EXPECT_LE(shown.size() - 1, most);
+    }
+}
+
 TEST(OutsideTextToolTip, ShortTextIsShownWholeAndMarkupStaysText)
 {
     EXPECT_TRUE(OutsideText::toolTip(QString()).isEmpty());

@@ -2,6 +2,7 @@
 
 #include "common/SerialQueue.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +10,13 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -78,19 +81,41 @@ public:
         return value;
     }
 
-    // Steps over a string and gives its length; `text` receives its bytes
-    // when there are at most `keep` of them (keys and names are compared,
-    // the rest only stepped over).
-    uint64_t readString(QByteArray* text = nullptr, uint64_t keep = 0)
+    // Steps over a string and gives its length.
+    uint64_t skipString()
+    {
+        const uint64_t length = read<uint64_t>();
+        if (length > longestString)
+            fail();
+        else
+            skip(length);
+        return length;
+    }
+
+    // Reads a string and gives its length, handing its bytes to `take` in
+    // pieces (a key may be a gigabyte long); one longer than `longest` is
+    // stepped over unread.
+    template <typename F>
+    uint64_t readString(F take, uint64_t longest = longestString)
     {
         const uint64_t length = read<uint64_t>();
         if (length > longestString) {
             fail();
             return length;
         }
-        if (text && length <= keep && ensure(length))
-            *text = QByteArray(at(), qsizetype(length));
-        skip(length);
+        if (length > longest) {
+            skip(length);
+            return length;
+        }
+        constexpr uint64_t piece = 1 << 20;
+        for (uint64_t done = 0; done < length;) {
+            const uint64_t bytes = std::min(piece, length - done);
+            if (!ensure(bytes))
+                break;
+            take(QByteArrayView(at(), qsizetype(bytes)));
+            m_position += bytes;
+            done += bytes;
+        }
         return length;
     }
 
@@ -170,7 +195,7 @@ bool skipValue(HeaderReader& reader, uint32_t type, int depth = 0)
     if (const auto size = fixedSize(type))
         return reader.skip(*size);
     if (type == string) {
-        reader.readString();
+        reader.skipString();
         return !reader.failed();
     }
     if (type != array || depth > 0)
@@ -188,6 +213,34 @@ bool skipValue(HeaderReader& reader, uint32_t type, int depth = 0)
         if (!skipValue(reader, elementType, depth + 1))
             return false;
     return true;
+}
+
+// A name by a digest of its bytes: remembering every key and tensor name to
+// find one given twice then costs the same few bytes a name, however long
+// the names are (a key may be a gigabyte). Two names with one digest are
+// taken for one: with SHA-256 that takes a collision nobody has found.
+using NameDigest = std::array<char, 16>;
+
+class NameDigester {
+public:
+    void add(QByteArrayView bytes) { m_hash.addData(bytes); }
+
+    NameDigest result() const
+    {
+        NameDigest digest;
+        std::memcpy(digest.data(), m_hash.resultView().data(), digest.size());
+        return digest;
+    }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+// Whether any name is there twice.
+bool anyTwice(std::vector<NameDigest>& names)
+{
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
 // A tensor's shape: the extent of each of its four dimensions, 1 past the
@@ -236,17 +289,30 @@ QString examine(QFile& file, uint64_t size)
     if (valueCount > reader.remaining() / (8 + 1 + 4) || tensorCount > reader.remaining() / (8 + 4 + 8 + 4 + 8))
         return QStringLiteral("its header is cut short");
 
+    // Keys are told apart by all their bytes. The alignment, though, is
+    // looked up by its name as a C string: the first key that reads so up to
+    // a zero byte is the one the library takes, and any later one is not.
     uint64_t alignment = defaultAlignment;
+    bool alignmentFound = false;
     const QByteArray alignmentKey = QByteArrayLiteral("general.alignment");
+    std::vector<NameDigest> keys;
     for (uint64_t i = 0; i < valueCount; ++i) {
-        QByteArray key;
-        const uint64_t keyLength = reader.readString(&key, uint64_t(alignmentKey.size()));
+        NameDigester digest;
+        QByteArray start; // enough of the key to tell the alignment's name
+        const uint64_t keyLength = reader.readString([&](QByteArrayView piece) {
+            digest.add(piece);
+            start.append(piece.first(std::min(piece.size(), alignmentKey.size() + 1 - start.size())));
+        });
         const uint32_t type = reader.read<uint32_t>();
         if (reader.failed())
             return QStringLiteral("its header is cut short");
         if (keyLength == 0)
             return QStringLiteral("its header is damaged");
-        if (key == alignmentKey) {
+        keys.push_back(digest.result());
+        if (const qsizetype zero = start.indexOf('\0'); zero >= 0)
+            start.truncate(zero);
+        if (!alignmentFound && start == alignmentKey) {
+            alignmentFound = true;
             if (type != u32)
                 return QStringLiteral("its alignment is not a 32-bit number");
             alignment = reader.read<uint32_t>();
@@ -256,19 +322,34 @@ QString examine(QFile& file, uint64_t size)
             return QStringLiteral("its header is cut short or damaged");
         }
     }
+    if (anyTwice(keys))
+        return QStringLiteral("its header has a key twice");
 
     // The library wants each tensor's data right after the one before,
     // padded to the alignment; the loader wants each inside the file.
+    // Tensor names are kept as C strings: two that agree up to a zero byte
+    // are the same name. A tensor without dimensions holds one value.
     uint64_t nextOffset = 0;
     uint64_t dataEnd = 0;
+    std::vector<NameDigest> names;
     for (uint64_t i = 0; i < tensorCount; ++i) {
-        const uint64_t nameLength = reader.readString();
+        NameDigester digest;
+        bool ended = false;
+        const uint64_t nameLength = reader.readString(
+            [&](QByteArrayView piece) {
+                const qsizetype zero = piece.indexOf('\0');
+                if (!ended)
+                    digest.add(zero < 0 ? piece : piece.first(zero));
+                ended = ended || zero >= 0;
+            },
+            longestTensorName);
         const uint32_t dimCount = reader.read<uint32_t>();
         if (reader.failed())
             return QStringLiteral("its tensor list is cut short");
         if (nameLength > longestTensorName)
             return QStringLiteral("a tensor's name is too long");
-        if (dimCount == 0 || dimCount > mostDimensions)
+        names.push_back(digest.result());
+        if (dimCount > mostDimensions)
             return QStringLiteral("a tensor has %1 dimensions").arg(dimCount);
         Shape ne = {1, 1, 1, 1};
         for (uint32_t d = 0; d < dimCount; ++d)
@@ -292,6 +373,8 @@ QString examine(QFile& file, uint64_t size)
         nextOffset += *padded;
         dataEnd = std::max(dataEnd, offset + *bytes);
     }
+    if (anyTwice(names))
+        return QStringLiteral("two of its tensors have one name");
     const std::optional<uint64_t> dataStart = alignedUp(reader.position(), alignment);
     if (!dataStart || *dataStart > size || dataEnd > size - *dataStart) {
         const uint64_t needed = dataStart && dataEnd <= uint64Max - *dataStart ? *dataStart + dataEnd : uint64Max;

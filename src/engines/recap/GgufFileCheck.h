@@ -7,10 +7,10 @@
 
 class QObject;
 
-// Whether a file is a whole GGUF model: the header reads to its end, every
-// tensor it announces is one the model library can hold (known type, 1 to 4
-// dimensions, whole blocks, sizes that fit), and the file holds all their
-// data. A file still being copied in, cut short by a full disk, or empty is
+// Whether a file is a whole GGUF model: the header reads to its end, no key
+// and no tensor name comes twice, every tensor it announces is one the model
+// library can hold (known type, at most 4 dimensions, whole blocks, sizes
+// that fit), and the file holds all their data. A file still being copied in, cut short by a full disk, or empty is
 // not a model, and a runner given one fails only after a long load.
 //
 // The header of a real model holds its vocabulary (megabytes) and a crafted

@@ -145,6 +145,17 @@ void removeEmptyEntries(const QList<TrashFolder>& folders, const QString& name)
     }
 }
 
+// GIO's trash call alone, in a frame of its own: GLib 2.74 loses a few
+// hundred bytes when it cannot write the trash entry, and the leak check's
+// suppression names this function, so that it covers what this one call
+// allocates and nothing else (g_file_trash hands on by a tail call and
+// leaves no frame of its own). The result is converted after the call so
+// that this frame stays too.
+[[gnu::noinline]] bool trashThroughGio(GFile* file, GError** error)
+{
+    return g_file_trash(file, nullptr, error) != FALSE;
+}
+
 } // namespace
 
 DesktopTrash::Result DesktopTrash::moveToTrash(const QString& path)
@@ -158,7 +169,7 @@ DesktopTrash::Result DesktopTrash::moveToTrash(const QString& path)
     // The local file system only: no GIO module or session service is involved.
     GFile* file = g_vfs_get_file_for_path(g_vfs_get_local(), QFile::encodeName(absolute).constData());
     GError* error = nullptr;
-    const bool moved = g_file_trash(file, nullptr, &error);
+    const bool moved = trashThroughGio(file, &error);
     g_object_unref(file);
     const QList<TrashFolder> folders = trashFoldersFor(absolute, before->st_dev);
 

@@ -7,8 +7,6 @@
 #include <QTextBoundaryFinder>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace OutsideText {
 
 QString visible(const QString& text)
@@ -26,8 +24,15 @@ QString toolTip(const QString& text)
         // letter would show as a box.
         QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
         characters.setPosition(kMaxToolTipCharacters);
-        const qsizetype cut = characters.isAtBoundary() ? kMaxToolTipCharacters : characters.toPreviousBoundary();
-        shown = shown.left(std::max<qsizetype>(cut, 0)) + QChar(0x2026);
+        qsizetype cut = characters.isAtBoundary() ? kMaxToolTipCharacters : characters.toPreviousBoundary();
+        // A first character longer than the whole tip (a letter under
+        // hundreds of marks) keeps its start, cut between code points.
+        if (cut <= 0) {
+            cut = kMaxToolTipCharacters;
+            if (shown.at(cut - 1).isHighSurrogate() && shown.at(cut).isLowSurrogate())
+                --cut;
+        }
+        shown = shown.left(cut) + QChar(0x2026);
     }
     // A run without spaces (a path, a version from a feed) could make the
     // tip wider than the screen: it may break after every 40 characters,

@@ -33,7 +33,8 @@ void setText(QLabel* label, const QString& text);
 void setInformativeText(QMessageBox* box, const QString& text);
 
 // The longest tooltip shown, in UTF-16 units; the rest is cut with an
-// ellipsis, between two whole characters.
+// ellipsis, between two whole characters (inside the first one when that
+// alone is longer).
 constexpr qsizetype kMaxToolTipCharacters = 600;
 
 } // namespace OutsideText
