@@ -165,3 +165,51 @@ INSTANTIATE_TEST_SUITE_P(
                 letter = '_';
         return name;
     });
+
+namespace {
+
+using TypingInAnotherWindow = WindowFixture;
+
+} // namespace
+
+// The recording's own rename field stays open while another window of ours
+// has the keyboard; a stop from the tray then saves the typed name and closes
+// the field, and the keyboard stays in the window the user types in.
+TEST_F(TypingInAnotherWindow, AStopFromTheTrayLeavesTheKeyboardWhereTheUserTypes)
+{
+    seedLibrary({makeRecording(QStringLiteral("Standup"), 5)});
+    makeWindow();
+    startRecording();
+    settle();
+    doubleClickActive();
+    ASSERT_TRUE(waitFor([&] {
+        InlineRenameField* field = activeRenameField();
+        return field && field->hasFocus() && field->isReady();
+    }));
+    QTest::keyClicks(activeRenameField(), QStringLiteral("Weekly"));
+
+    // A window with a field, as the settings window or a dialog of ours.
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->setFocus(Qt::MouseFocusReason);
+    const auto type = [](const QString& text) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(target);
+        QTest::keyClicks(target, text);
+    };
+    type(QStringLiteral("ab"));
+
+    m_recorder->writeCaptureFile(4096);
+    m_vm->recorder().stopRecording();
+    m_recorder->stops.resolveLast({3.0, {}});
+    ASSERT_TRUE(waitFor([&] { return m_vm->library().recordings().size() == 2; }));
+    settle();
+    type(QStringLiteral("cd"));
+
+    EXPECT_EQ(field->text(), QStringLiteral("abcd"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(m_vm->library().recordings().first().title, QStringLiteral("Weekly"));
+}
