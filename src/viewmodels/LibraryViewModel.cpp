@@ -179,7 +179,7 @@ bool LibraryViewModel::updateItem(const QUuid& id, const std::function<void(Reco
     Q_EMIT recordingsChanged();
     Q_EMIT filteredRecordingsChanged();
     if (m_selectedRecording && m_selectedRecording->id == id) {
-        assignSelection(updated, SelectionBy::libraryUpdate);
+        assignSelection(updated, SelectionBy::app);
         if (afterSelection)
             afterSelection();
     }
@@ -195,7 +195,8 @@ RecordingItem LibraryViewModel::fileNewRecording(RecordingItem item)
     recordings.prepend(item);
     setRecordings(recordings);
     save(QStringLiteral("the new recording \"%1\"").arg(item.title));
-    selectRecording(item);
+    // Filed at the end of work that ran while the user may have gone on typing.
+    selectRecording(item, SelectionBy::app);
     return item;
 }
 
@@ -227,17 +228,17 @@ void LibraryViewModel::selectionChanged(bool alwaysReload, SelectionBy by)
     // the library knows.
     if (alwaysReload || m_player.currentLoadedURL() != file)
         m_player.load(file, m_selectedRecording->duration);
-    if (by == SelectionBy::libraryUpdate)
+    if (by == SelectionBy::app)
         return;
     setIsSearchFocused(false);
     scheduleFocusRelease();
 }
 
-void LibraryViewModel::selectRecording(const RecordingItem& item)
+void LibraryViewModel::selectRecording(const RecordingItem& item, SelectionBy by)
 {
     publish(this, m_selectedRecording, std::optional<RecordingItem>(item), &LibraryViewModel::selectedRecordingChanged);
     // Always reloaded, once: a selection starts stopped, at 0.
-    selectionChanged(true, SelectionBy::user);
+    selectionChanged(true, by);
 }
 
 QString LibraryViewModel::playbackFile(const RecordingItem& item) const

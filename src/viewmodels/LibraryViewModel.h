@@ -83,8 +83,15 @@ public:
     bool updateItem(const QUuid& id, const std::function<void(RecordingItem&)>& change,
                     const std::function<void()>& afterSelection = {});
     // Files a new recording: gives `item` an id, lists it first (in place of
-    // an entry naming the same file), saves and selects it. Returns it.
+    // an entry naming the same file), saves and selects it as the app's own
+    // choice (see SelectionBy). Returns it.
     RecordingItem fileNewRecording(RecordingItem item);
+
+    // Who chose the selection. The user (or the start) is done with any
+    // field: the keyboard leaves it so that Space plays. The app choosing at
+    // the end of its own work (a stop from the tray, a merge or a cut that
+    // finished) never takes the keyboard from a field the user types in.
+    enum class SelectionBy { user, app };
 
     const std::optional<RecordingItem>& selectedRecording() const { return m_selectedRecording; }
     // Loads the recording into the player unless its file is already loaded,
@@ -92,7 +99,7 @@ public:
     // that Space plays: this is the user's (or the start's) choice.
     void setSelectedRecording(const std::optional<RecordingItem>& recording);
     // Selects the recording and always reloads its file: stopped, at 0.
-    void selectRecording(const RecordingItem& item);
+    void selectRecording(const RecordingItem& item, SelectionBy by = SelectionBy::user);
     const QString& searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
     bool isSearchFocused() const { return m_isSearchFocused; }
@@ -138,10 +145,6 @@ private:
     void writeFinished(const QString& failure, quint64 written);
     // Works out ahead, on a worker, what the first searches would read every transcript for.
     void prepareSearch();
-    // Who changed the selection: the user (or the start), who is done with
-    // any field, or the library behind the user's back, which never takes
-    // the keyboard from a field the user types in.
-    enum class SelectionBy { user, libraryUpdate };
     void assignSelection(const std::optional<RecordingItem>& recording, SelectionBy by);
     // Loads the selected recording into the player, also when it is loaded
     // already if `alwaysReload`.

@@ -322,8 +322,9 @@ void TrimSession::replaceWithCut(const TrimJob& job, const TrimCut& cut)
         // The recap stays until the automatic one below replaces it.
     });
     leaveTrimModeOf(current.id);
+    // The cut ran on a worker; the user may be typing somewhere by now.
     if (const auto updated = m_library.item(current.id))
-        m_library.selectRecording(*updated);
+        m_library.selectRecording(*updated, LibraryViewModel::SelectionBy::app);
     m_status.show(QStringLiteral("Recording cropped successfully!"));
     if (!untimed && transcript.text && !transcript.text->trimmed().isEmpty())
         m_processing.startAutomaticRecap(current.id);

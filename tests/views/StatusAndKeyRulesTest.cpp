@@ -54,6 +54,7 @@ TEST(SpaceKeyRules, TogglesOnlyWhenIdleWithASelectionAndNobodyTyping)
         {"renaming", [](SpaceKeyRules::Input& in) { in.isRenamingActive = true; }},
         {"a text field has focus", [](SpaceKeyRules::Input& in) { in.textInputHasFocus = true; }},
         {"a control reached by Tab has focus", [](SpaceKeyRules::Input& in) { in.controlHasFocus = true; }},
+        {"a dialog or the settings window has the keyboard", [](SpaceKeyRules::Input& in) { in.outsideMainWindow = true; }},
         {"nothing selected", [](SpaceKeyRules::Input& in) { in.hasSelection = false; }},
         {"starting", [](SpaceKeyRules::Input& in) { in.recorderState = RecorderState::starting; }},
         {"recording", [](SpaceKeyRules::Input& in) { in.recorderState = RecorderState::recording; }},

@@ -139,16 +139,18 @@ TEST_F(Window, SpacePlaysAndPausesOnlyWhenNobodyTypes)
     EXPECT_FALSE(m_player->isPlaying());
     EXPECT_EQ(other.text(), " ");
 
-    // Another window of the app without a text field: Space still plays.
+    // Another window of the app, also without a text field: Space is that
+    // window's own, never playback.
     QWidget plain;
     plain.show();
     plain.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
     QTest::keyClick(&plain, Qt::Key_Space);
-    EXPECT_TRUE(m_player->isPlaying());
+    EXPECT_FALSE(m_player->isPlaying());
 
     // Off screen, the window lets Space alone.
     m_window->hide();
+    m_player->play();
     QTest::keyClick(&plain, Qt::Key_Space);
     EXPECT_TRUE(m_player->isPlaying());
     EXPECT_FALSE(m_window->spaceKeyFilter()->isInstalled());

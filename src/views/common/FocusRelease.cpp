@@ -7,22 +7,21 @@
 
 namespace FocusRelease {
 
-void schedule(QWidget* fallbackWindow, QWidget* rest)
+void schedule(QWidget* caller, QWidget* rest)
 {
-    QPointer<QWidget> fallback = fallbackWindow ? fallbackWindow->window() : nullptr;
+    QPointer<QWidget> own = caller ? caller->window() : nullptr;
     QPointer<QWidget> restOn = rest;
-    QTimer::singleShot(0, qApp, [fallback, restOn] {
-        QWidget* window = QApplication::activeWindow();
-        if (!window)
-            window = fallback;
-        if (!window)
+    QTimer::singleShot(0, qApp, [own, restOn] {
+        if (!own)
             return;
-        if (restOn && restOn->window() == window && restOn->isVisible() && restOn->isEnabled()) {
+        if (QWidget* active = QApplication::activeWindow(); active && active != own)
+            return;
+        if (restOn && restOn->window() == own && restOn->isVisible() && restOn->isEnabled()) {
             if (!restOn->hasFocus())
                 restOn->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (QWidget* focused = window->focusWidget())
+        if (QWidget* focused = own->focusWidget())
             focused->clearFocus();
     });
 }

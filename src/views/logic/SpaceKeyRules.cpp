@@ -5,7 +5,7 @@ namespace SpaceKeyRules {
 Action decide(const Input& input)
 {
     if (!input.isSpace || input.isSearchFocused || input.isRenamingActive || input.textInputHasFocus
-        || input.controlHasFocus
+        || input.controlHasFocus || input.outsideMainWindow
         || !input.hasSelection || input.recorderState != RecorderState::idle)
         return Action::passOn;
     return Action::togglePlayback;

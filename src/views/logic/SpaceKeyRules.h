@@ -2,7 +2,8 @@
 
 #include "models/RecorderState.h"
 
-// Space plays and pauses the selected recording, but only when nobody is typing.
+// Space plays and pauses the selected recording, but only in the main window
+// and only when nobody is typing.
 namespace SpaceKeyRules {
 
 struct Input {
@@ -14,6 +15,9 @@ struct Input {
     RecorderState recorderState = RecorderState::idle;
     // A button or box the user moved to from the keyboard: Space presses it.
     bool controlHasFocus = false;
+    // Another window of ours has the keyboard (a dialog, the settings): there
+    // Space presses the focused control, as everywhere on the desktop.
+    bool outsideMainWindow = false;
 };
 
 enum class Action { passOn, togglePlayback };

@@ -33,9 +33,10 @@ bool isPressable(const QWidget* widget)
 
 } // namespace
 
-SpaceKeyFilter::SpaceKeyFilter(RecordingViewModel& vm, QObject* parent)
-    : QObject(parent)
+SpaceKeyFilter::SpaceKeyFilter(RecordingViewModel& vm, QWidget* window)
+    : QObject(window)
     , m_vm(vm)
+    , m_window(window)
 {
 }
 
@@ -60,6 +61,14 @@ void SpaceKeyFilter::remove()
     m_installed = false;
 }
 
+bool SpaceKeyFilter::keyboardIsElsewhere(const QWidget* receiver) const
+{
+    // A dialog open over the main window keeps the keyboard even when the
+    // window manager hands the activation back to the window below.
+    return !m_window || QApplication::activeWindow() != m_window || receiver->window() != m_window
+        || QApplication::activeModalWidget();
+}
+
 bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
@@ -67,9 +76,10 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // took the focus from a click leaves Space to playback.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* widget = static_cast<QWidget*>(watched);
-        // A menu holds the keyboard only while it is open: the control it
-        // came from keeps how it got the focus.
-        if (widget->window()->windowType() == Qt::Popup)
+        // A menu holds the keyboard only while it is open, and a dialog or
+        // the settings window presses its own controls: the main window's
+        // control keeps how it got the focus.
+        if (widget->window() != m_window)
             return false;
         // Back from another window or a menu, the focus keeps how it came.
         if (!(KeyboardFocus::returns(reason) && widget == m_keyboardFocus))
@@ -86,6 +96,7 @@ bool SpaceKeyFilter::eventFilter(QObject* watched, QEvent* event)
     input.isSpace = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
     if (!input.isSpace)
         return false;
+    input.outsideMainWindow = keyboardIsElsewhere(static_cast<const QWidget*>(watched));
     input.isSearchFocused = m_vm.library().isSearchFocused();
     input.isRenamingActive = m_vm.library().isRenamingActive();
     input.textInputHasFocus = textInputHasFocus();

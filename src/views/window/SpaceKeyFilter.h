@@ -6,13 +6,16 @@
 
 class RecordingViewModel;
 
-// Space plays or pauses the selected recording in every window of the app,
-// unless someone is typing. Installed on the application while the main
-// window is on screen.
+// Space plays or pauses the selected recording: the main window's shortcut,
+// taken only while that window has the keyboard and nobody types there. In a
+// dialog or the settings window Space stays the focused control's press.
+// Installed on the application (key presses reach the focused control first)
+// while the main window is on screen.
 class SpaceKeyFilter : public QObject {
     Q_OBJECT
 public:
-    explicit SpaceKeyFilter(RecordingViewModel& vm, QObject* parent = nullptr);
+    // `window` is the main window; the filter is its child.
+    SpaceKeyFilter(RecordingViewModel& vm, QWidget* window);
     ~SpaceKeyFilter() override;
 
     // Installing twice leaves one filter; removing takes it out.
@@ -24,8 +27,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool keyboardIsElsewhere(const QWidget* receiver) const;
+
     RecordingViewModel& m_vm;
+    QPointer<QWidget> m_window;
     bool m_installed = false;
-    // The widget that last took the keyboard from Tab or a shortcut.
+    // The main window's widget that last took the keyboard from Tab or a shortcut.
     QPointer<QWidget> m_keyboardFocus;
 };
