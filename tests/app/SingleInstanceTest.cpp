@@ -229,7 +229,8 @@ TEST_F(SingleInstance, AStartThatCannotReachTheRunningInstanceEndsWithAnError)
         }
 
         QProcess& second = startProbeIn(folder);
-        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start waits without end";
+        const bool ended = second.waitForFinished(30000);
+        EXPECT_TRUE(ended) << "the second start waits without end";
         const QByteArray said = second.readAll();
         EXPECT_TRUE(said.contains("unreachable")) << said.toStdString();
         EXPECT_EQ(second.exitCode(), 1);
