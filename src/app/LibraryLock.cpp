@@ -1,55 +1,27 @@
 #include "app/LibraryLock.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QSysInfo>
 
 LibraryLock::LibraryLock(const QString& folder)
     : m_folder(folder)
-    , m_path(QDir(folder).filePath(fileName))
-    , m_lock(m_path)
+    , m_lock(QDir(folder).filePath(fileName))
 {
-    // Only a lock whose process is gone is stale, however old it is: an app
-    // may run for weeks.
-    m_lock.setStaleLockTime(0);
 }
 
 LibraryLock::Outcome LibraryLock::acquire()
 {
-    if (m_lock.isLocked())
+    if (m_lock.isHeld())
         return Outcome::held;
     QDir().mkpath(m_folder);
-    if (m_lock.tryLock(0)) {
+    switch (m_lock.acquire()) {
+    case ProcessLock::Outcome::held:
         m_explanation.clear();
         return Outcome::held;
-    }
-    if (m_lock.error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (!m_lock.getLockInfo(&pid, &host, &application)) {
-            // A lock file that names no holder (cut short by a full disk) is
-            // nobody's once its writer has had time to finish it.
-            const QFileInfo file(m_path);
-            if (file.exists() && file.lastModified().secsTo(QDateTime::currentDateTime()) > orphanedAfterSeconds
-                && m_lock.removeStaleLockFile() && m_lock.tryLock(0)) {
-                m_explanation.clear();
-                return Outcome::held;
-            }
-            m_explanation = QStringLiteral("Nimbrel cannot start: its library in %1 is being opened by another Nimbrel.")
-                                .arg(QDir::toNativeSeparators(m_folder));
-            return Outcome::inUse;
-        }
-        // Whether a process on another computer still runs cannot be seen
-        // from here: the user is told which lock to remove if it does not.
-        const bool elsewhere = !host.isEmpty() && host != QSysInfo::machineHostName();
-        m_explanation = QStringLiteral("Nimbrel cannot start: its library in %1 is open in another Nimbrel (process %2%3).")
-                            .arg(QDir::toNativeSeparators(m_folder))
-                            .arg(pid)
-                            .arg(elsewhere ? QStringLiteral(" on %1; if it no longer runs, remove %2").arg(host, m_path)
-                                           : QString());
+    case ProcessLock::Outcome::inUse:
+        m_explanation = inUseExplanation();
         return Outcome::inUse;
+    case ProcessLock::Outcome::unavailable:
+        break;
     }
     m_explanation = QStringLiteral("The library lock cannot be made in %1: another Nimbrel could change the library "
                                    "at the same time.")
@@ -57,8 +29,34 @@ LibraryLock::Outcome LibraryLock::acquire()
     return Outcome::unavailable;
 }
 
+QString LibraryLock::inUseExplanation() const
+{
+    const QString folder = QDir::toNativeSeparators(m_folder);
+    const LockHolder& holder = m_lock.holder();
+    switch (holder.state()) {
+    case LockHolder::State::alive:
+        return QStringLiteral("Nimbrel cannot start: its library in %1 is open in another Nimbrel (process %2).")
+            .arg(folder)
+            .arg(holder.pid());
+    case LockHolder::State::elsewhere:
+        // Whether a process on another computer still runs cannot be seen
+        // from here: the user is told which lock to remove if it does not.
+        return QStringLiteral("Nimbrel cannot start: its library in %1 is open in another Nimbrel (process %2 on %3; "
+                              "if it no longer runs, remove %4).")
+            .arg(folder)
+            .arg(holder.pid())
+            .arg(holder.host(), QDir::toNativeSeparators(m_lock.path()));
+    case LockHolder::State::noFile:
+        return QStringLiteral("Nimbrel cannot start: its library in %1 is locked by %2, which it cannot read.")
+            .arg(folder, QDir::toNativeSeparators(m_lock.path()));
+    case LockHolder::State::unnamed:
+    case LockHolder::State::gone:
+        break;
+    }
+    return QStringLiteral("Nimbrel cannot start: its library in %1 is being opened by another Nimbrel.").arg(folder);
+}
+
 void LibraryLock::release()
 {
-    if (m_lock.isLocked())
-        m_lock.unlock();
+    m_lock.release();
 }

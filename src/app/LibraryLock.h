@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QLockFile>
+#include "app/ProcessLock.h"
+
 #include <QString>
 
 // One running app per library: a lock file beside the library index, held
 // for the life of the process. The runtime folder's instance guard cannot see
 // a second app started with another runtime folder (a second login on a
 // shared home); this lock can, because it lives with the data it protects.
-// A lock left by a process that died is taken over.
+// A lock left by a process that is gone is taken over.
 class LibraryLock {
 public:
     // `folder` is the folder that holds the library index.
@@ -28,12 +29,11 @@ public:
     QString explanation() const { return m_explanation; }
 
     static inline const QString fileName = QStringLiteral("library.lock");
-    // A lock file that names no holder is taken over after this long.
-    static constexpr int orphanedAfterSeconds = 5;
 
 private:
+    QString inUseExplanation() const;
+
     QString m_folder;
-    QString m_path;
-    QLockFile m_lock;
+    ProcessLock m_lock;
     QString m_explanation;
 };

@@ -1,21 +1,22 @@
 #include "app/SingleInstanceGuard.h"
 
+#include "app/InstanceAnswerer.h"
 #include "common/ConsoleLine.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
-const QByteArray showMessage = "show\n";
-const QByteArray shownMessage = "shown\n";
-// How often a waiting start looks whether the running instance has ended.
+// How often a waiting start looks again.
 constexpr int waitStepMs = 100;
-// How long a request may wait for its answer.
-constexpr int answerTimeoutMs = 5000;
+// How long the answer thread may take to end.
+constexpr int answerThreadEndMs = 5000;
 
 QString runtimeFolder()
 {
@@ -32,14 +33,12 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& folder, QObject* parent)
     , m_folder(folder.isEmpty() ? runtimeFolder() : folder)
     , m_lock(QDir(m_folder).filePath(QStringLiteral("nimbrel.lock")))
 {
-    // Only a lock whose process is gone is stale, however old it is.
-    m_lock.setStaleLockTime(0);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
+    m_answerThread.setObjectName(QStringLiteral("InstanceAnswerer"));
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    m_server.close();
+    stopAnswerThread();
 }
 
 QString SingleInstanceGuard::socketPath() const
@@ -49,98 +48,121 @@ QString SingleInstanceGuard::socketPath() const
 
 bool SingleInstanceGuard::claim()
 {
+    if (m_lock.isHeld())
+        return true;
     QDir().mkpath(m_folder);
-    if (!m_lock.tryLock(0)) {
-        if (m_lock.error() != QLockFile::LockFailedError) {
-            // No lock can be made at all (a read-only folder): run rather than refuse.
-            ConsoleLine::print(QStringLiteral("[App] the single-instance lock cannot be made in ") + m_folder);
-            return true;
-        }
+    switch (m_lock.acquire()) {
+    case ProcessLock::Outcome::inUse:
         return false;
+    case ProcessLock::Outcome::unavailable:
+        // No lock can be made at all (a read-only folder): run rather than refuse.
+        ConsoleLine::print(QStringLiteral("[App] the single-instance lock cannot be made in ") + m_folder);
+        return true;
+    case ProcessLock::Outcome::held:
+        break;
     }
     // The lock is ours, so a socket file left here belongs to a run that died.
     QLocalServer::removeServer(socketPath());
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_answerer = new InstanceAnswerer;
     m_answering = true;
-    if (!m_server.listen(socketPath())) {
-        ConsoleLine::print(QStringLiteral("[App] later starts cannot reach this one: ") + m_server.errorString());
-    }
+    if (!m_answerer->listen(socketPath()))
+        ConsoleLine::print(QStringLiteral("[App] later starts cannot reach this one: ") + m_answerer->errorString());
+    connect(m_answerer, &InstanceAnswerer::showRequested, this, [this] {
+        if (m_answering)
+            Q_EMIT showRequested();
+    });
+    m_answerer->moveToThread(&m_answerThread);
+    m_answerThread.start();
     return true;
 }
 
 SingleInstanceGuard::Start SingleInstanceGuard::claimOrHandOver()
 {
     bool waited = false;
+    // An instance may hold the lock a moment before it listens, and lets go of
+    // it a moment after it stops listening.
+    QDeadlineTimer unanswered(unansweredMs);
     for (;;) {
         if (claim()) {
             if (waited)
-                ConsoleLine::print(QStringLiteral("[App] The running Nimbrel has finished; starting."));
+                ConsoleLine::print(m_lock.tookOver()
+                                       ? QStringLiteral("[App] The running Nimbrel ended before it had finished; "
+                                                        "starting.")
+                                       : QStringLiteral("[App] The running Nimbrel has finished; starting."));
             return Start::first;
         }
-        // A busy instance shows its window once it can: the request waits in
-        // its socket. An older version never answers at all.
-        if (askRunningInstance(answerTimeoutMs) != Answer::none)
+        switch (askRunningInstance(static_cast<int>(std::max<qint64>(unanswered.remainingTime(), 1)))) {
+        case Answer::shown:
             return Start::handedOver;
-        if (!waited) {
-            ConsoleLine::print(QStringLiteral("[App] Waiting for the running Nimbrel to finish saving..."));
-            waited = true;
+        case Answer::quitting:
+            if (!waited) {
+                ConsoleLine::print(QStringLiteral("[App] Waiting for the running Nimbrel to finish saving..."));
+                waited = true;
+            }
+            unanswered.setRemainingTime(unansweredMs);
+            break;
+        case Answer::none:
+            if (unanswered.hasExpired())
+                return Start::unreachable;
+            break;
         }
         QThread::msleep(waitStepMs);
     }
 }
 
-SingleInstanceGuard::Answer SingleInstanceGuard::askRunningInstance(int timeoutMs)
+SingleInstanceGuard::Answer SingleInstanceGuard::askRunningInstance(int timeoutMs) const
 {
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)); };
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(waitStepMs * 10))
+    if (!socket.waitForConnected(left()))
         return Answer::none;
-    socket.write(showMessage);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    socket.write(InstanceAnswerer::request);
+    if (!socket.waitForBytesWritten(left()))
         return Answer::none;
-    const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (socket.canReadLine())
-            return socket.readLine() == shownMessage ? Answer::shown : Answer::none;
-        if (socket.state() != QLocalSocket::ConnectedState)
-            return Answer::none; // dropped unanswered: the instance began to quit
-        if (deadline.hasExpired())
-            return Answer::noReply;
-        socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-    }
-}
-
-void SingleInstanceGuard::onNewConnection()
-{
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (m_answering && socket->canReadLine()) {
-                if (socket->readLine() == showMessage) {
-                    Q_EMIT showRequested();
-                    socket->write(shownMessage);
-                    socket->flush();
-                }
-            }
-        });
+        if (socket.canReadLine()) {
+            const QByteArray reply = socket.readLine();
+            if (reply == InstanceAnswerer::shownReply)
+                return Answer::shown;
+            return reply == InstanceAnswerer::quittingReply ? Answer::quitting : Answer::none;
+        }
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+            return Answer::none;
+        socket.waitForReadyRead(left());
     }
 }
 
 void SingleInstanceGuard::stopAnswering()
 {
-    if (!m_answering)
-        return;
     m_answering = false;
-    // New requests find nobody; those taken but not answered yet are dropped,
-    // so their starts wait too.
-    m_server.close();
-    for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>())
-        socket->abort();
+    if (m_answerer)
+        m_answerer->setQuitting();
+}
+
+void SingleInstanceGuard::stopAnswerThread()
+{
+    if (!m_answerer)
+        return;
+    // The socket goes before the lock: a later start that finds neither runs.
+    InstanceAnswerer* answerer = m_answerer;
+    m_answerer = nullptr;
+    QMetaObject::invokeMethod(answerer, [answerer, owner = thread()] { answerer->close(owner); }, Qt::QueuedConnection);
+    if (m_answerThread.wait(QDeadlineTimer(answerThreadEndMs))) {
+        delete answerer;
+        return;
+    }
+    // It only answers on a socket; a thread left running would end the
+    // process with an abort when the guard goes.
+    ConsoleLine::print(QStringLiteral("[App] the thread that answers later starts did not end"));
+    m_answerThread.terminate();
+    m_answerThread.wait(QDeadlineTimer(answerThreadEndMs));
 }
 
 void SingleInstanceGuard::release()
 {
     stopAnswering();
-    if (m_lock.isLocked())
-        m_lock.unlock();
+    stopAnswerThread();
+    m_lock.release();
 }

@@ -43,8 +43,15 @@ int main(int argc, char* argv[])
     // A second instance would take the first one's live capture for a
     // leftover. One that is quitting is waited for: it is still saving.
     SingleInstanceGuard guard;
-    if (guard.claimOrHandOver() == SingleInstanceGuard::Start::handedOver)
+    switch (guard.claimOrHandOver()) {
+    case SingleInstanceGuard::Start::first:
+        break;
+    case SingleInstanceGuard::Start::handedOver:
         return 0;
+    case SingleInstanceGuard::Start::unreachable:
+        ConsoleLine::printError(QStringLiteral("Nimbrel is already running but does not answer."));
+        return 1;
+    }
     // The guard sees only this runtime folder; another session (a second
     // login on a shared home) may run an app on the same library, and two apps
     // on one index undo each other's saves.

@@ -1,11 +1,15 @@
 // One running instance per user, checked with real processes: the guard's
 // probe program and the app itself.
 
+#include "support/NamedProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,14 +39,19 @@ protected:
 
     QProcess& startProbe(const QStringList& extraArguments = {})
     {
-        return start(QStringLiteral(SINGLE_INSTANCE_PROBE), QStringList{m_runtime.path()} + extraArguments);
+        return startProbeIn(m_runtime.path(), extraArguments);
     }
 
-    QProcess& start(const QString& program, const QStringList& arguments)
+    QProcess& startProbeIn(const QString& folder, const QStringList& extraArguments = {})
+    {
+        return start(QStringLiteral(SINGLE_INSTANCE_PROBE), QStringList{folder} + extraArguments);
+    }
+
+    QProcess& start(const QString& program, const QStringList& arguments, const QString& runtime = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? m_runtime.path() : runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -61,6 +70,24 @@ protected:
                 return seen.contains(text);
             },
             timeoutMs);
+    }
+
+    // A runtime folder inside the test's whose socket path is longer than a
+    // local socket's address can hold.
+    QString longRuntimeFolder() const
+    {
+        const QString folder = m_runtime.filePath(QString(110, QLatin1Char('r')));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
+
+    // The instance lock in `folder`, as a live `process` would have made it.
+    static void writeLockOf(const QString& folder, const NamedProcess& process)
+    {
+        TestFiles::writeFile(QDir(folder).filePath(QStringLiteral("nimbrel.lock")),
+                             QByteArray::number(process.pid()) + "\nnimbrel\n" + QSysInfo::machineHostName().toUtf8()
+                                 + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n');
     }
 
     QTemporaryDir m_runtime;
@@ -139,6 +166,102 @@ TEST_F(SingleInstance, ASecondStartWaitsWhileTheFirstQuitsAndThenRuns)
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_TRUE(third.readAll().contains("notified"));
     EXPECT_TRUE(waitForOutput(second, "show"));
+}
+
+TEST_F(SingleInstance, AStartThatKeepsWaitingForAKilledInstanceSaysHowItEnded)
+{
+    QProcess& first = startProbe({QStringLiteral("60000")});
+    ASSERT_TRUE(waitForOutput(first, "primary"));
+    first.terminate();
+    ASSERT_TRUE(waitForOutput(first, "quitting"));
+    QProcess& second = startProbe();
+    ASSERT_TRUE(waitForOutput(second, "[App] Waiting for the running Nimbrel to finish saving..."));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(waitForOutput(second, "primary"));
+    EXPECT_TRUE(m_output[&second].contains("[App] The running Nimbrel ended before it had finished; starting."))
+        << m_output[&second].toStdString();
+    EXPECT_FALSE(m_output[&second].contains("has finished"));
+}
+
+// An instance that holds the lock and cannot be reached, and does not say it
+// quits, is not waited for without end.
+TEST_F(SingleInstance, AStartThatCannotReachTheRunningInstanceEndsWithAnError)
+{
+    enum class Holder { probeOnALongPath, probeWithoutItsSocket, silentProcess, listenerThatNeverAnswers };
+    const struct {
+        const char* name;
+        Holder holder;
+    } cases[] = {
+        {"the socket path is too long to listen on", Holder::probeOnALongPath},
+        {"the socket file was removed", Holder::probeWithoutItsSocket},
+        {"a live process named nimbrel that does not listen", Holder::silentProcess},
+        {"a live process named nimbrel whose socket never answers", Holder::listenerThatNeverAnswers},
+    };
+    QTemporaryDir programs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir ownFolder(m_runtime.filePath(QStringLiteral("XXXXXX")));
+        QString folder = ownFolder.path();
+        QProcess* first = nullptr;
+        std::unique_ptr<NamedProcess> holder;
+        QLocalServer deafServer;
+        switch (c.holder) {
+        case Holder::probeOnALongPath:
+            folder = longRuntimeFolder();
+            first = &startProbeIn(folder);
+            ASSERT_TRUE(waitForOutput(*first, "primary"));
+            EXPECT_TRUE(m_output[first].contains("later starts cannot reach this one"));
+            break;
+        case Holder::probeWithoutItsSocket:
+            first = &startProbeIn(folder);
+            ASSERT_TRUE(waitForOutput(*first, "primary"));
+            ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("nimbrel.socket"))));
+            break;
+        case Holder::silentProcess:
+        case Holder::listenerThatNeverAnswers:
+            holder = std::make_unique<NamedProcess>(programs, QStringLiteral("nimbrel"));
+            writeLockOf(folder, *holder);
+            if (c.holder == Holder::listenerThatNeverAnswers) {
+                ASSERT_TRUE(deafServer.listen(QDir(folder).filePath(QStringLiteral("nimbrel.socket"))));
+            }
+            break;
+        }
+
+        QProcess& second = startProbeIn(folder);
+        const bool ended = second.waitForFinished(30000);
+        EXPECT_TRUE(ended) << "the second start waits without end";
+        const QByteArray said = second.readAll();
+        EXPECT_TRUE(said.contains("unreachable")) << said.toStdString();
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_FALSE(said.contains("Waiting for the running Nimbrel")) << "it was not quitting";
+        if (first) {
+            EXPECT_EQ(first->state(), QProcess::Running);
+            first->kill();
+            first->waitForFinished(5000);
+        }
+        if (c.holder == Holder::probeOnALongPath)
+            QDir(folder).removeRecursively();
+    }
+}
+
+TEST_F(SingleInstance, TheAppThatCannotBeReachedIsToldAndALaterStartEnds)
+{
+    const QString runtime = longRuntimeFolder();
+    QProcess& first = start(QStringLiteral(NIMBREL_EXECUTABLE), {QStringLiteral("--minimized")}, runtime);
+    ASSERT_TRUE(waitForOutput(first, "[App] later starts cannot reach this one"));
+
+    QProcess& second = start(QStringLiteral(NIMBREL_EXECUTABLE), {QStringLiteral("--minimized")}, runtime);
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start waits without end";
+    const QByteArray said = second.readAll();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(said.contains("Nimbrel is already running but does not answer.")) << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 TEST_F(SingleInstance, TheAppItselfRunsOnceAndQuitsCleanlyWhenAsked)
