@@ -152,6 +152,10 @@ void FocusHandover::activated()
         QWidget* focus = m_window->focusWidget();
         if (focus && !canHold(focus))
             handOver(focus, FocusSuccessor::of(focus), focus == m_holder && m_holderByKeyboard);
+        else if (focus && focus != m_holder && m_holderHeld && !(focus->focusPolicy() & Qt::TabFocus))
+            // A page swapped in took it from its control meanwhile: back to
+            // that control, or to what takes its place.
+            handOver(nullptr, holderOrSuccessors(), m_holderByKeyboard);
         else if (!focus && !m_holder && m_holderHeld)
             handOver(nullptr, m_holderCandidates, m_holderByKeyboard);
     }
@@ -162,6 +166,18 @@ void FocusHandover::activated()
     // the window's first control. Then it goes now to whatever can take it.
     QWidget* focus = m_window->focusWidget();
     settle(focus && focus->isVisible());
+}
+
+FocusSuccessor::Candidates FocusHandover::holderOrSuccessors() const
+{
+    QPointer<QWidget> holder = m_holder;
+    FocusSuccessor::Candidates rules = holder ? FocusSuccessor::of(holder) : m_holderCandidates;
+    return [holder, rules] {
+        QList<QWidget*> all{holder.data()};
+        if (rules)
+            all += rules();
+        return all;
+    };
 }
 
 void FocusHandover::handOver(QWidget* gone, FocusSuccessor::Candidates candidates, bool byKeyboard)

@@ -51,6 +51,8 @@ private:
     // `gone` went away holding the keyboard, or its parent did; null when
     // it was destroyed or only its loss is known.
     void handOver(QWidget* gone, FocusSuccessor::Candidates candidates, bool byKeyboard);
+    // The control that held the keyboard, then those that take its place.
+    FocusSuccessor::Candidates holderOrSuccessors() const;
     void settleSoon();
     // With `wait`, a candidate shown but greyed out is waited for; without,
     // the keyboard goes to the first that can take it now.
