@@ -160,6 +160,28 @@ TEST_F(KeyboardHandover, SpaceStartsARecordingAndTheNextSpaceStopsAndSavesIt)
     EXPECT_TRUE(m_recorder->systemAudioEnabled);
 }
 
+// Tab while the keyboard waits for Stop: it moves on from where Record was,
+// and stays where the user put it once the recording runs.
+TEST_F(KeyboardHandover, TabWhileTheKeyboardWaitsMovesOnFromThere)
+{
+    seedLibrary({makeRecording("Standup", 5)});
+    makeWindow();
+    RecordButton* record = transport().recordButton();
+    ASSERT_TRUE(tabTo(record));
+    pressKey(Qt::Key_Space);
+    ASSERT_EQ(m_vm->recorder().recorderState(), RecorderState::starting);
+    pump(50);
+    const QList<QWidget*> chain = KeyboardWalk::tabStops(m_window.get());
+
+    pressKey(Qt::Key_Tab);
+    QWidget* stepped = focused();
+    ASSERT_NE(stepped, nullptr);
+    EXPECT_TRUE(chain.contains(stepped)) << KeyboardWalk::describe(stepped).toStdString();
+    resolveStart();
+    pump(50);
+    EXPECT_EQ(focused(), stepped) << KeyboardWalk::describe(focused()).toStdString();
+}
+
 TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
 {
     const auto standup = makeRecording("Standup", 5);
