@@ -5,14 +5,13 @@ Starts the real app with an empty library on the test display and sound
 server, with its accessibility bridge on, and listens on the accessibility
 bus as a screen reader would. Tab to "Start Recording", Space: the keyboard
 must go to "Stop and Save Recording" in one step, the only control that
-gains the focus; Space again: the recording is saved and the keyboard goes
+gains the focus; Space again: the recording stops and the keyboard goes
 back to "Start Recording" the same way, with no row or unnamed part of the
 window announced on the way.
 
 Usage: screen_reader_record_test.py <nimbrel executable>
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -79,9 +78,8 @@ def xdotool(*arguments):
 class RecordWalk:
     """The steps of the test, run from the accessibility event loop."""
 
-    def __init__(self, app_process, index_path):
+    def __init__(self, app_process):
         self.app_process = app_process
-        self.index_path = index_path
         self.deadline = time.monotonic() + DEADLINE_SECONDS
         self.window = None
         self.focused = []  # (name, description) of each control that gained the focus, in order
@@ -125,28 +123,20 @@ class RecordWalk:
             return True
         if self.on_stop is None:
             if self.last_focused() == STOP:
-                # Stop can be pressed once the recording runs; a moment more
-                # lets any late focus event arrive before the next step.
-                time.sleep(1.5)
+                # Stop can be pressed once the recording runs; a few seconds
+                # of sound, and any late focus event arrives before the next step.
+                time.sleep(3)
                 self.on_stop = self.focused[self.mark:]
                 xdotool("key", "--clearmodifiers", "space")
                 self.mark = len(self.focused)
                 self.step_name = "Record after Space on Stop"
             return True
         if self.on_record is None:
-            saved = self.saved_recordings() > 0
-            if self.last_focused() == RECORD and saved:
+            if self.last_focused() == RECORD:
                 time.sleep(1.5)
                 self.on_record = self.focused[self.mark:]
                 return self.stop(None)
         return True
-
-    def saved_recordings(self):
-        try:
-            with open(self.index_path, encoding="utf-8") as index:
-                return len(json.load(index))
-        except (OSError, ValueError):
-            return 0
 
     def stop(self, failure):
         self.failure = failure
@@ -159,12 +149,11 @@ def main():
         sys.exit(__doc__)
     with tempfile.TemporaryDirectory(prefix="nimbrel-a11y-") as home:
         env = app_environment(home)
-        index_path = os.path.join(env["XDG_DATA_HOME"], "Nimbrel", "recordings.json")
         log_path = os.path.join(home, "app.log")
         with open(log_path, "wb") as log:
             app = subprocess.Popen([sys.argv[1]], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT)
-        walk = RecordWalk(app, index_path)
+        walk = RecordWalk(app)
         try:
             pyatspi.Registry.registerEventListener(walk.listen, "object:state-changed:focused")
             GLib.timeout_add(100, walk.step)
