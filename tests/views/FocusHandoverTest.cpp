@@ -77,6 +77,17 @@ protected:
         return {};
     }
 
+    // The controls of the main window that gained the keyboard, in order.
+    QStringList visitsIn(const FocusTrail& trail) const
+    {
+        QStringList visits;
+        for (const QPointer<QWidget>& widget : trail.visited) {
+            if (widget && widget->window() == m_window.get())
+                visits.append(KeyboardWalk::describe(widget));
+        }
+        return visits;
+    }
+
     void chooseFromRowMenu(const RecordingItem& item, const QString& label)
     {
         QMenu menu;
@@ -127,12 +138,17 @@ TEST_F(KeyboardHandover, SpaceStartsARecordingAndTheNextSpaceStopsAndSavesIt)
     ASSERT_TRUE(waitFor([&] { return focused() == transport().stopButton(); }))
         << KeyboardWalk::describe(focused()).toStdString();
     EXPECT_EQ(ring->target(), transport().stopButton()) << "ringed, as Tab left it";
+    // In one step: nothing else gained the keyboard on the way.
+    EXPECT_EQ(visitsIn(trail), QStringList{KeyboardWalk::describe(transport().stopButton())});
 
+    FocusTrail back;
     pressKey(Qt::Key_Space);
     ASSERT_EQ(m_vm->recorder().recorderState(), RecorderState::stopping);
     resolveStop();
     ASSERT_TRUE(waitFor([&] { return m_vm->library().recordings().size() == 2; }));
     ASSERT_TRUE(waitFor([&] { return focused() == record; })) << KeyboardWalk::describe(focused()).toStdString();
+    pump(50);
+    EXPECT_EQ(visitsIn(back), QStringList{KeyboardWalk::describe(record)});
 
     EXPECT_EQ(strayVisit(trail), QString());
     EXPECT_TRUE(m_vm->sources().isMicEnabled());
@@ -142,6 +158,28 @@ TEST_F(KeyboardHandover, SpaceStartsARecordingAndTheNextSpaceStopsAndSavesIt)
     // What the recorder was asked to capture when the recording ended.
     EXPECT_TRUE(m_recorder->micEnabled);
     EXPECT_TRUE(m_recorder->systemAudioEnabled);
+}
+
+// Tab while the keyboard waits for Stop: it moves on from where Record was,
+// and stays where the user put it once the recording runs.
+TEST_F(KeyboardHandover, TabWhileTheKeyboardWaitsMovesOnFromThere)
+{
+    seedLibrary({makeRecording("Standup", 5)});
+    makeWindow();
+    RecordButton* record = transport().recordButton();
+    ASSERT_TRUE(tabTo(record));
+    pressKey(Qt::Key_Space);
+    ASSERT_EQ(m_vm->recorder().recorderState(), RecorderState::starting);
+    pump(50);
+    const QList<QWidget*> chain = KeyboardWalk::tabStops(m_window.get());
+
+    pressKey(Qt::Key_Tab);
+    QWidget* stepped = focused();
+    ASSERT_NE(stepped, nullptr);
+    EXPECT_TRUE(chain.contains(stepped)) << KeyboardWalk::describe(stepped).toStdString();
+    resolveStart();
+    pump(50);
+    EXPECT_EQ(focused(), stepped) << KeyboardWalk::describe(focused()).toStdString();
 }
 
 TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
@@ -261,6 +299,9 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         Widget control; // where the keyboard is put, by Tab
         Act act;        // what takes the control away
         Widget successor;
+        // A page swapped out under the keyboard: the stack moves it to its
+        // new page first, before it goes on.
+        bool pageSwap = false;
     };
     const Case cases[] = {
         {"Stop, pressed: Record once the recording is saved", recording, stop, spaceThenSaved, record},
@@ -302,7 +343,7 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
          },
          cutCancel},
         {"the cut's Cancel, as the cut is saved as new: Trim", cutting, cutCancel,
-         [&] { m_trimmer->writeAndFinish(0, 2.0); }, trim},
+         [&] { m_trimmer->writeAndFinish(0, 2.0); }, trim, true},
         {"Enhance Voice, pressed: the run's Cancel", selected, enhance, space, enhanceCancel},
         {"the run's Cancel, pressed: Enhance Voice", enhancing, enhanceCancel, space, enhance},
         {"Cancel of merge mode, pressed: the list", picking, mergeCancel, space, list},
@@ -320,7 +361,7 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         {"the chosen tab, as a recording starts: the list", selected,
          [&] { return detail().tabPicker()->button(DetailViewTab::waveform); }, startedFromTheTray, list},
         {"the list, as its last recording is deleted: Record", oneRecordingSelected, list,
-         [&] { pressKey(Qt::Key_Delete); }, record},
+         [&] { pressKey(Qt::Key_Delete); }, record, true},
         {"a control destroyed while it holds the keyboard: its bar's Record", idle,
          [&] {
              auto* extra = transport().findChild<QPushButton*>(QStringLiteral("extraButton"));
@@ -354,5 +395,10 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         EXPECT_TRUE(waitFor([&] { return c.successor() && focused() == c.successor(); }))
             << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
         EXPECT_EQ(strayVisit(trail), QString());
+        // One step: a screen reader hears the control it lands on, and only that.
+        pump(50);
+        if (!c.pageSwap) {
+            EXPECT_EQ(visitsIn(trail), QStringList{KeyboardWalk::describe(c.successor())});
+        }
     }
 }

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <utility>
 
 FocusHandover::FocusHandover(QWidget* window)
     : QObject(window)
@@ -59,10 +62,34 @@ bool FocusHandover::eventFilter(QObject* watched, QEvent* event)
         if (widget == m_window)
             activated();
         break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (widget == m_parked && widget->hasFocus() && !canHold(widget))
+            return keyForLostControl(widget, event);
+        break;
     default:
         break;
     }
     return false;
+}
+
+bool FocusHandover::keyForLostControl(QWidget* widget, QEvent* event)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (tab) {
+        // The user moves on from where the keyboard waits.
+        if (event->type() == QEvent::KeyPress) {
+            m_pending = {};
+            m_stepping = true;
+            QMetaObject::invokeMethod(this, [this] { m_stepping = false; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    // A hidden control would still act on its keys (Space would press it);
+    // a greyed-out one ignores them by itself.
+    return !widget->isVisible();
 }
 
 void FocusHandover::focusIn(QWidget* widget, Qt::FocusReason reason)
@@ -105,12 +132,14 @@ void FocusHandover::focusOut(Qt::FocusReason reason)
 
 bool FocusHandover::coverLoss()
 {
+    // Tab where the keyboard waits: the window's own step, from there.
+    if (std::exchange(m_stepping, false))
+        return false;
     QWidget* focus = m_window->focusWidget();
     if (!focus || canHold(focus))
         return false;
-    if (m_pending && focus == m_parked)
-        park(focus);
-    else
+    // The keyboard stays where it is until its successor takes it.
+    if (!(m_pending && focus == m_parked))
         handOver(focus, FocusSuccessor::of(focus), focus == m_holder && m_holderByKeyboard);
     return true;
 }
@@ -123,10 +152,32 @@ void FocusHandover::activated()
         QWidget* focus = m_window->focusWidget();
         if (focus && !canHold(focus))
             handOver(focus, FocusSuccessor::of(focus), focus == m_holder && m_holderByKeyboard);
+        else if (focus && focus != m_holder && m_holderHeld && !(focus->focusPolicy() & Qt::TabFocus))
+            // A page swapped in took it from its control meanwhile: back to
+            // that control, or to what takes its place.
+            handOver(nullptr, holderOrSuccessors(), m_holderByKeyboard);
         else if (!focus && !m_holder && m_holderHeld)
             handOver(nullptr, m_holderCandidates, m_holderByKeyboard);
     }
-    settle();
+    if (!m_pending)
+        return;
+    // The window gives the keyboard back only to a control still shown (a
+    // greyed-out one takes it once it can); any other would make it fall to
+    // the window's first control. Then it goes now to whatever can take it.
+    QWidget* focus = m_window->focusWidget();
+    settle(focus && focus->isVisible());
+}
+
+FocusSuccessor::Candidates FocusHandover::holderOrSuccessors() const
+{
+    QPointer<QWidget> holder = m_holder;
+    FocusSuccessor::Candidates rules = holder ? FocusSuccessor::of(holder) : m_holderCandidates;
+    return [holder, rules] {
+        QList<QWidget*> all{holder.data()};
+        if (rules)
+            all += rules();
+        return all;
+    };
 }
 
 void FocusHandover::handOver(QWidget* gone, FocusSuccessor::Candidates candidates, bool byKeyboard)
@@ -134,24 +185,11 @@ void FocusHandover::handOver(QWidget* gone, FocusSuccessor::Candidates candidate
     m_pendingIsFallback = !candidates;
     m_pending = candidates ? std::move(candidates) : m_fallback;
     m_pendingByKeyboard = byKeyboard;
-    park(gone);
+    // Nothing gains the focus until the successor does.
+    m_parked = gone ? gone : m_window->focusWidget();
     // Asked once the change that took the control away is complete: the
     // control taking its place is shown in the same step.
     settleSoon();
-}
-
-void FocusHandover::park(QWidget* from)
-{
-    // The nearest part of the window still shown; with nothing gone, where it is.
-    QWidget* rest = from ? from->parentWidget() : m_window->focusWidget();
-    while (rest && rest != m_window && (!canHold(rest) || rest->focusProxy()))
-        rest = rest->parentWidget();
-    if (!rest || rest->window() != m_window)
-        rest = m_window;
-    m_parked = rest;
-    m_moving = true;
-    rest->setFocus(Qt::OtherFocusReason);
-    m_moving = false;
 }
 
 void FocusHandover::settleSoon()
@@ -159,10 +197,10 @@ void FocusHandover::settleSoon()
     if (m_settleQueued)
         return;
     m_settleQueued = true;
-    QMetaObject::invokeMethod(this, &FocusHandover::settle, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
 }
 
-void FocusHandover::settle()
+void FocusHandover::settle(bool wait)
 {
     m_settleQueued = false;
     // With another window in front, the keyboard moves when this one is back.
@@ -172,22 +210,43 @@ void FocusHandover::settle()
         if (!candidate || candidate->window() != m_window)
             continue;
         if (canHold(candidate) && (candidate->focusPolicy() & Qt::TabFocus)) {
-            const auto reason = m_pendingByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason;
-            m_pending = {};
-            m_parked = nullptr;
-            candidate->setFocus(reason);
+            take(candidate);
             return;
         }
         // Shown but greyed out for a moment: waited for.
-        if (candidate->isVisible())
+        if (wait && candidate->isVisible())
             return;
     }
     if (!m_pendingIsFallback && m_fallback) {
         m_pending = m_fallback;
         m_pendingIsFallback = true;
-        settle();
+        settle(wait);
         return;
     }
-    // Nothing can take it: it stays where it rests.
+    // Nothing can take it: it stays where it is, unless that went.
     m_pending = {};
+    QWidget* focus = m_window->focusWidget();
+    if (focus && !canHold(focus))
+        restNear(focus);
+    m_parked = nullptr;
+}
+
+void FocusHandover::take(QWidget* candidate)
+{
+    const auto reason = m_pendingByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    m_pending = {};
+    m_parked = nullptr;
+    candidate->setFocus(reason);
+}
+
+void FocusHandover::restNear(QWidget* from)
+{
+    QWidget* rest = from->parentWidget();
+    while (rest && rest != m_window && (!canHold(rest) || rest->focusProxy()))
+        rest = rest->parentWidget();
+    if (!rest || rest->window() != m_window)
+        rest = m_window;
+    m_moving = true;
+    rest->setFocus(Qt::OtherFocusReason);
+    m_moving = false;
 }

@@ -390,6 +390,17 @@ void RecordingList::focusInEvent(QFocusEvent* event)
         QMetaObject::invokeMethod(this, &RecordingList::announceCurrentRow, Qt::QueuedConnection);
 }
 
+void RecordingList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The list view announces every new current row as focused. A row becomes
+    // current without the keyboard on the list too (a recording starts or is
+    // saved): only the row the keys are on is announced.
+    if (hasFocus())
+        QListView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 void RecordingList::announceCurrentRow()
 {
     const QModelIndex current = currentIndex();

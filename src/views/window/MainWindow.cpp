@@ -220,11 +220,16 @@ void MainWindow::placeStartFocus()
     // reader can report it and Space still plays; the search field takes it
     // instead where its own rule says so. The library is read after the
     // window shows, and its first selection is what ends the search field's
-    // hold: the keyboard is placed once both have happened.
+    // hold: the keyboard is placed once both have happened, whichever comes
+    // first and whenever the window comes to the front. The control the
+    // window's activation handed it to by itself does not count as placed.
     if (m_focusPlaced || !isVisible() || !m_vm.library().isLibraryLoaded())
         return;
     m_focusPlaced = true;
-    if (!focusWidget() && !m_vm.library().isSearchFocused())
+    QWidget* held = focusWidget();
+    if (held && held == m_activationPick)
+        held = nullptr;
+    if (!held && !m_vm.library().isSearchFocused())
         m_sidebar->list()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -257,14 +262,32 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A window coming to the front with nothing focused hands the keyboard
     // to its first control by itself. The keyboard stays free instead, so
-    // Space plays; the search field follows its own rule.
-    if (watched == this && event->type() == QEvent::WindowActivate)
+    // Space plays; the search field follows its own rule. At the start it
+    // goes where the start puts it, before the window picks a control.
+    if (watched == this && event->type() == QEvent::WindowActivate) {
         m_activatedWithFocus = focusWidget() != nullptr;
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && !m_activatedWithFocus
-        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        if (!m_activatedWithFocus)
+            placeStartFocus();
+    }
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (isAncestorOf(widget) && widget != m_sidebar->searchBox()->field())
-            QMetaObject::invokeMethod(widget, [widget] { widget->clearFocus(); }, Qt::QueuedConnection);
+        m_activationPick = nullptr;
+        if (!m_activatedWithFocus && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason
+            && isAncestorOf(widget) && widget != m_sidebar->searchBox()->field()) {
+            // Let go once the activation is over, unless the keyboard was
+            // placed meanwhile (then the pick is no longer focused).
+            m_activationPick = widget;
+            QMetaObject::invokeMethod(
+                widget,
+                [this, widget] {
+                    if (m_activationPick != widget)
+                        return;
+                    m_activationPick = nullptr;
+                    if (widget->hasFocus())
+                        widget->clearFocus();
+                },
+                Qt::QueuedConnection);
+        }
     }
     // A click anywhere in the detail area, seen beside the panes' own handling.
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {

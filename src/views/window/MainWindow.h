@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class FocusHandover;
@@ -77,5 +78,8 @@ private:
     SpaceKeyFilter* m_spaceKeys;
     FocusHandover* m_handover;
     bool m_activatedWithFocus = false;
+    // The control the window's activation gave the keyboard to by itself,
+    // until it lets go of it or the keyboard is placed elsewhere.
+    QPointer<QWidget> m_activationPick;
     bool m_focusPlaced = false;
 };

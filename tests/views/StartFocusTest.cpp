@@ -1,0 +1,185 @@
+// Where the keyboard is when the window starts: on the recordings once the
+// library is read, or in the search field while an empty library leaves it
+// there; never nowhere, whichever comes first of the window coming to the
+// front and the library being read.
+#include "support/QtPrinters.h"
+#include "KeyboardWalk.h"
+#include "WindowFixture.h"
+
+#include "viewmodels/LibraryViewModel.h"
+#include "views/sidebar/SearchBox.h"
+#include "views/sidebar/SidebarView.h"
+
+#include <QLineEdit>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Holds the library's load on its thread until let go.
+class LoadGate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+class StartFocus : public WindowFixture {
+protected:
+    void TearDown() override
+    {
+        m_gate.open();
+        m_other.reset();
+        WindowFixture::TearDown();
+    }
+
+    // The view model with its load held, and the window built but not shown.
+    void prepare()
+    {
+        m_awaitLibrary = false;
+        m_beforeLibraryLoad = [this] { m_gate.wait(); };
+        makeViewModel();
+        m_window = std::make_unique<MainWindow>(*m_vm);
+        m_windowFocus->setMainWindow(m_window.get());
+    }
+
+    // The load let go, and its result delivered now.
+    void read()
+    {
+        m_gate.open();
+        ASSERT_TRUE(m_vm->library().awaitLibrary(std::chrono::seconds(10)));
+    }
+
+    // Another window of the app in front: the main window is shown behind i
+    void otherInFront()
+    {
+        if (!m_other) {
+            m_other = std::make_unique<QWidget>();
+            m_other->setObjectName(QStringLiteral("otherWindow"));
+            m_other->show();
+        }
+        QApplication::setActiveWindow(m_other.get());
+    }
+
+    void toFront() { QApplication::setActiveWindow(m_window.get()); }
+
+    QWidget* list() const { return sidebar().list(); }
+    QWidget* search() const { return sidebar().searchBox()->field(); }
+
+    LoadGate m_gate;
+    std::unique_ptr<QWidget> m_other;
+};
+
+} // namespace
+
+TEST_F(StartFocus, TheKeyboardStartsOnTheRecordingsWhateverComesFirst)
+{
+    using Step = std::function<void()>;
+    struct Case {
+        const char* name;
+        Step start;
+    };
+    const Case cases[] = {
+        {"read before the window shows",
+         [this] {
+             read();
+             m_window->show();
+             toFront();
+         }},
+        {"read while the window is behind another, then brought to the front",
+         [this] {
+             m_window->show();
+             pump(20);
+             otherInFront();
+             pump(80);
+             read();
+             pump(20);
+             toFront();
+         }},
+        {"in front before the library is read",
+         [this] {
+             m_window->show();
+             toFront();
+             pump(80);
+             read();
+         }},
+        {"in front in the same turn as the library is read",
+         [this] {
+             m_window->show();
+             read();
+             toFront();
+         }},
+        {"in front in the same turn as the library is read, after the search field took the keyboard",
+         [this] {
+             m_window->show();
+             pump(20);
+             otherInFront();
+             pump(80);
+             read();
+             toFront();
+         }},
+        {"sent behind and brought back before the library is read",
+         [this] {
+             m_window->show();
+             toFront();
+             pump(20);
+             otherInFront();
+             pump(20);
+             toFront();
+             read();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_vm.reset();
+        m_gate.close();
+        seedLibrary({makeRecording("Standup", 5), makeRecording("Planning", 20)});
+        prepare();
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return m_vm->library().isLibraryLoaded(); }));
+        pump(150);
+        EXPECT_TRUE(m_window->isActiveWindow());
+        EXPECT_EQ(focused(), list()) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
+        EXPECT_FALSE(m_vm->library().isSearchFocused());
+        // Down steps through the recordings from there.
+        pressKey(Qt::Key_Down);
+        ASSERT_TRUE(m_vm->library().selectedRecording());
+        EXPECT_EQ(m_vm->library().selectedRecording()->title, QStringLiteral("Planning"));
+    }
+}
+
+// With nothing to select, the search field keeps the keyboard it took.
+TEST_F(StartFocus, AnEmptyLibraryLeavesTheKeyboardInTheSearchField)
+{
+    seedLibrary({});
+    prepare();
+    m_window->show();
+    toFront();
+    pump(80);
+    read();
+    pump(150);
+    EXPECT_EQ(focused(), search()) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
+    EXPECT_TRUE(m_vm->library().isSearchFocused());
+}
