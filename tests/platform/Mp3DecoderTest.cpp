@@ -385,6 +385,8 @@ TEST(Mp3Decoder, ReadsOneStreamAsLibmpg123Does)
         {"junk, then an Info frame counting too few frames", junk + withInfo(few, 1, 1057, 2000)},
         {"junk, then an Info frame whose delay passes the end", junk + withInfo(few, 1, 3000, 529)},
         {"junk, then an Info frame whose padding passes the end", junk + withInfo(few, 2, 1057, 3000)},
+        // libmpg123 stops at a gap it does not find the next frame across.
+        {"frames, a gap of zeros, frames", stereo44.left(3000) + QByteArray(1500, '\0') + stereo44.mid(3000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,7 +73,7 @@ void Mp3Decoder::close()
     m_channels = 0;
     m_length = -1;
     m_lengthFromInfo = false;
-    m_formatChanged = false;
+    m_ended = false;
 }
 
 bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channels)
@@ -190,7 +190,7 @@ int64_t Mp3Decoder::read(void* buffer, int64_t maxFrames)
 {
     if (!m_handle || maxFrames <= 0)
         return m_handle ? 0 : -1;
-    if (m_formatChanged)
+    if (m_ended)
         return 0;
     const size_t frameBytes = bytesPerSample(m_format) * static_cast<size_t>(m_channels);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -211,12 +211,16 @@ int64_t Mp3Decoder::read(void* buffer, int64_t maxFrames)
                 // The library ends the stream at a change of format; should
                 // one come through anyway, the stream ends here, for this
                 // call and the next, rather than go on in another layout.
-                m_formatChanged = true;
+                m_ended = true;
                 break;
             }
             continue;
         }
         if (result != MPG123_OK) {
+            // The length's scan stops at the first error it cannot read past
+            // (no frame found within the resync limit); the reading does too,
+            // for good, so that both count the same samples.
+            m_ended = true;
             if (total == 0) {
                 m_error = QString::fromUtf8(mpg123_strerror(m_handle));
                 return -1;
@@ -233,7 +237,7 @@ bool Mp3Decoder::seekToFrame(int64_t frame)
 {
     if (!m_handle)
         return false;
-    m_formatChanged = false;
+    m_ended = false;
     return mpg123_seek(m_handle, static_cast<off_t>(std::max<int64_t>(0, frame)), SEEK_SET) >= 0;
 }
 
