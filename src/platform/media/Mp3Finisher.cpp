@@ -132,25 +132,23 @@ Mp3Finisher::Result Mp3Finisher::finish(const QString& path)
     int64_t fileSize = layout.fileSize;
     int64_t frames = layout.audioFrames;
     if (layout.tail == Mp3StreamLayout::Tail::cutFrame) {
+        std::vector<unsigned char> cut(static_cast<size_t>(layout.fileSize - streamEnd));
+        if (::pread(fd.get(), cut.data(), cut.size(), static_cast<off_t>(streamEnd)) != ssize_t(cut.size()))
+            return failure("Could not read the file: ");
+        // A whole frame inside it is audio that other readers (ffmpeg) find:
+        // no frame cut short, and not ours to complete or cut.
+        if (holdsWholeFrame(cut))
+            return {Outcome::notOurs, {}};
         const int missing = layout.missingBytes;
         const unsigned char ones[kMostBytesCompleted] = {0xFF, 0xFF, 0xFF, 0xFF};
         if (missing > 0 && missing <= kMostBytesCompleted
-            && writeAt(fd.get(), ones, static_cast<size_t>(missing), layout.fileSize)) {
-            if (readAsWalked(frames + 1, layout.fileSize + missing)) {
-                streamEnd = fileSize = layout.fileSize + missing;
-                ++frames;
-            }
-        }
-        if (frames == layout.audioFrames) {
+            && writeAt(fd.get(), ones, static_cast<size_t>(missing), layout.fileSize)
+            && readAsWalked(frames + 1, layout.fileSize + missing)) {
+            streamEnd = fileSize = layout.fileSize + missing;
+            ++frames;
+        } else {
             // Cut off: libmpg123 read no frame in it, so the file reads as
             // before; should it read otherwise without, the bytes go back.
-            std::vector<unsigned char> cut(static_cast<size_t>(layout.fileSize - streamEnd));
-            if (::pread(fd.get(), cut.data(), cut.size(), static_cast<off_t>(streamEnd)) != ssize_t(cut.size()))
-                return failure("Could not read the file: ");
-            // A whole frame of the stream inside it is audio that other
-            // readers (ffmpeg) find: not a frame cut short, not ours to cut.
-            if (holdsWholeFrame(cut))
-                return {Outcome::notOurs, {}};
             if (::ftruncate(fd.get(), static_cast<off_t>(streamEnd)) != 0)
                 return failure("Could not cut the file's last frame: ");
             if (!readAsWalked(frames, streamEnd)) {
@@ -161,6 +159,10 @@ Mp3Finisher::Result Mp3Finisher::finish(const QString& path)
             fileSize = streamEnd;
         }
     }
+    // The frames are whole on disk before the Info frame speaks of them.
+    if (::fdatasync(fd.get()) != 0 && errno != EINVAL)
+        return failure("Could not write the file: ");
+
     const int delay = layout.info->delay;
     const int64_t samples = frames * layout.first.samplesPerFrame;
     // Too little audio for its own delay: it reads whole, with no Info frame's word.
