@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mpg123.h>
+
 namespace {
 
 constexpr qint64 kFrame = Mp3Fixture::kFrameSamples;
@@ -278,5 +280,145 @@ TEST(Mp3Decoder, LengthReadingAndSeekingAgreeWhateverTheInfoFrameSays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         check(c.data, c.length);
+    }
+}
+
+namespace {
+
+// One of our files of the given format: a sweep, `frames` samples long.
+QByteArray encodedSweep(int rate, int channels, int64_t frames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sweep.mp3"));
+    {
+        MP3Encoder encoder(path, rate, channels == 1 ? 96 : 192, channels);
+        std::vector<int16_t> samples(static_cast<size_t>(channels * frames));
+        double phase = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            phase += 2 * M_PI * (300 + 3000 * double(i) / double(frames)) / rate;
+            for (int c = 0; c < channels; ++c)
+                samples[size_t(channels * i + c)] = int16_t(9000 * std::sin(phase + c));
+        }
+        encoder.encode(samples);
+        encoder.finish();
+    }
+    return TestFiles::readFile(path);
+}
+
+// What libmpg123 itself decodes of a file, every frame untrimmed, up to the
+// first frame whose sample rate or channel count differs from the first.
+struct PlainReading {
+    long rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+
+PlainReading plainLibmpg123(const QString& path)
+{
+    PlainReading reading;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_IGNORE_STREAMLENGTH, 0);
+    mpg123_format_none(handle);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
+        std::vector<unsigned char> block(1 << 16);
+        for (int calls = 0; calls < 100000; ++calls) {
+            size_t done = 0;
+            const int result = mpg123_read(handle, block.data(), block.size(), &done);
+            const auto* samples = reinterpret_cast<const int16_t*>(block.data());
+            reading.samples.insert(reading.samples.end(), samples, samples + done / 2);
+            if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0;
+                int encoding = 0;
+                mpg123_getformat(handle, &rate, &channels, &encoding);
+                if (reading.channels == 0) {
+                    reading.rate = rate;
+                    reading.channels = channels;
+                } else if (rate != reading.rate || channels != reading.channels) {
+                    break;
+                }
+            } else if (result != MPG123_OK || done == 0) {
+                break;
+            }
+        }
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return reading;
+}
+
+// Our file with its Info frame's frame count, delay and padding replaced.
+QByteArray withInfo(QByteArray data, uint32_t frames, int delay, int padding)
+{
+    for (int i = 0; i < 4; ++i)
+        data[44 + i] = char(frames >> (8 * (3 - i)));
+    return withDelays(data, delay, padding);
+}
+
+} // namespace
+
+// A file reads as one stream: where frames of another sample rate or channel
+// count take over (two files joined with `cat`), the stream ends, in its
+// length, its reading and a seek alike, and never goes on in another layout.
+// A damaged start that libmpg123 reads past is read as libmpg123 reads it.
+TEST(Mp3Decoder, ReadsOneStreamAsLibmpg123Does)
+{
+    QTemporaryDir dir;
+    const QByteArray mono44 = encodedSweep(44100, 1, 30000);
+    const QByteArray stereo48 = encodedSweep(48000, 2, 40000);
+    const QByteArray stereo44 = encodedSweep(44100, 2, 20000);
+    const QByteArray few = encodedSweep(44100, 2, 2000);
+    const QByteArray junk(73, 'x');
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"44.1 kHz mono, then 48 kHz stereo", mono44 + stereo48},
+        {"48 kHz stereo, then 44.1 kHz mono", stereo48 + mono44},
+        {"stereo, then mono at the same rate", stereo44 + mono44},
+        {"mono, then stereo at the same rate", mono44 + stereo44},
+        {"junk, then an Info frame counting too few frames", junk + withInfo(few, 1, 1057, 2000)},
+        {"junk, then an Info frame whose delay passes the end", junk + withInfo(few, 1, 3000, 529)},
+        {"junk, then an Info frame whose padding passes the end", junk + withInfo(few, 2, 1057, 3000)},
+        // libmpg123 stops at a gap it does not find the next frame across.
+        {"frames, a gap of zeros, frames", stereo44.left(3000) + QByteArray(1500, '\0') + stereo44.mid(3000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("case.mp3"));
+        TestFiles::writeFile(path, c.data);
+        const PlainReading expected = plainLibmpg123(path);
+        ASSERT_GT(expected.channels, 0);
+        const int channels = expected.channels;
+        const int64_t length = int64_t(expected.samples.size()) / channels;
+
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.open(path)) << decoder.errorString().toStdString();
+        EXPECT_EQ(decoder.sampleRate(), expected.rate);
+        ASSERT_EQ(decoder.channelCount(), channels);
+        EXPECT_EQ(decoder.lengthFrames(), length);
+        std::vector<int16_t> audio;
+        std::vector<int16_t> block(size_t(2 * 1000));
+        for (int64_t read; (read = decoder.read(block.data(), 1000)) > 0;)
+            audio.insert(audio.end(), block.begin(), block.begin() + read * channels);
+        EXPECT_TRUE(audio == expected.samples) << "read " << audio.size() / channels << " of " << length;
+        EXPECT_EQ(decoder.read(block.data(), 1000), 0) << "the stream stays ended";
+
+        const int64_t middle = length / 2;
+        ASSERT_TRUE(decoder.seekToFrame(middle));
+        EXPECT_EQ(decoder.positionFrames(), middle);
+        ASSERT_EQ(decoder.read(block.data(), 500), 500);
+        EXPECT_TRUE(std::equal(block.begin(), block.begin() + 500 * channels,
+                               expected.samples.begin() + middle * channels))
+            << "a seek reads from where it says";
+
+        Mp3Decoder stereo;
+        ASSERT_TRUE(stereo.open(path, Mp3Decoder::SampleFormat::Float32, Mp3Decoder::Channels::Stereo));
+        EXPECT_EQ(int64_t(decodeAll(path).size() / 2), length) << "the same stream in every layout";
     }
 }

@@ -5,6 +5,7 @@
 #include "audio/MP3Encoder.h"
 #include "common/FileUtils.h"
 #include "platform/media/Mp3Finisher.h"
+#include "support/OutsideMp3Readers.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -123,4 +124,36 @@ TEST(Mp3Finisher, LeavesOtherFilesAlone)
     const Mp3Finisher::Result missing = Mp3Finisher::finish(dir.filePath(QStringLiteral("missing.mp3")));
     EXPECT_EQ(missing.outcome, Mp3Finisher::Outcome::failed);
     EXPECT_FALSE(missing.problem.isEmpty());
+}
+
+// Finishing never leaves a capture reading less than before. Bytes after the
+// last whole frame that only begin like a frame cut short, but hold frames
+// other readers find, are no frame the writer left unfinished: the file stays
+// as it is rather than lose them.
+TEST(Mp3Finisher, NeverCutsFramesOtherReadersFind)
+{
+    QTemporaryDir dir;
+    const QByteArray left = unfinishedTone(3 * 44100);
+    const std::vector<qsizetype> starts = frameStarts(left);
+    const QByteArray whole = left.left(starts[4]); // the Info frame and three audio frames
+    // A Layer III header of this stream that promises more bytes than follow,
+    // then silent Layer I frames (32 bytes at 32 kbit/s).
+    const QByteArray cutHeader = QByteArray::fromHex("fffb5200");
+    const QByteArray layerOne = QByteArray::fromHex("ffff1000") + QByteArray(28, '\0');
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"frames after the header", whole + cutHeader + layerOne.repeated(3)},
+        {"frames after the header and a few bytes", whole + cutHeader + QByteArray(9, '\x55') + layerOne.repeated(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("capture.mp3"));
+        TestFiles::writeFile(path, c.data);
+        const int64_t before = OutsideMp3Readers::ffmpegLength(path);
+        EXPECT_EQ(Mp3Finisher::finish(path).outcome, Mp3Finisher::Outcome::notOurs);
+        EXPECT_EQ(TestFiles::readFile(path), c.data);
+        EXPECT_EQ(OutsideMp3Readers::ffmpegLength(path), before);
+    }
 }

@@ -73,6 +73,7 @@ void Mp3Decoder::close()
     m_channels = 0;
     m_length = -1;
     m_lengthFromInfo = false;
+    m_ended = false;
 }
 
 bool Mp3Decoder::open(const QString& path, SampleFormat format, Channels channels)
@@ -122,11 +123,14 @@ bool Mp3Decoder::openFile(const QString& path, SampleFormat format, Channels cha
     const bool trusted = infoSaysLength
         && (checkInfo ? layout.infoAgreesWithStream() : layout.infoDelaysFit());
     m_lengthFromInfo = trusted && checkInfo;
-    long flags = MPG123_QUIET;
-    if (!infoSaysLength || trusted)
-        flags |= MPG123_GAPLESS;
-    else
-        flags |= MPG123_IGNORE_STREAMLENGTH;
+    // One stream: a frame of another sample rate, channel count or layer (two
+    // files of different formats joined) ends it, in the length, the reading
+    // and a seek alike, rather than hand out samples in another layout.
+    // Trimming only on the word of the Info frame looked at here: libmpg123
+    // may take another frame for its first (one after junk that our walk
+    // does not reach), and would then trim a reading but not a scan.
+    long flags = MPG123_QUIET | MPG123_NO_FRANKENSTEIN;
+    flags |= trusted ? MPG123_GAPLESS : MPG123_IGNORE_STREAMLENGTH;
     if (channels == Channels::Mono)
         flags |= MPG123_MONO_MIX;
     else if (channels == Channels::Stereo)
@@ -186,6 +190,8 @@ int64_t Mp3Decoder::read(void* buffer, int64_t maxFrames)
 {
     if (!m_handle || maxFrames <= 0)
         return m_handle ? 0 : -1;
+    if (m_ended)
+        return 0;
     const size_t frameBytes = bytesPerSample(m_format) * static_cast<size_t>(m_channels);
     auto* out = static_cast<unsigned char*>(buffer);
     size_t wanted = static_cast<size_t>(maxFrames) * frameBytes;
@@ -202,13 +208,19 @@ int64_t Mp3Decoder::read(void* buffer, int64_t maxFrames)
             int encoding = 0;
             mpg123_getformat(m_handle, &rate, &channelCount, &encoding);
             if (channelCount != m_channels || rate != m_rate) {
-                // A format change in the middle of a file: stop at the change
-                // rather than hand out samples in the wrong layout.
+                // The library ends the stream at a change of format; should
+                // one come through anyway, the stream ends here, for this
+                // call and the next, rather than go on in another layout.
+                m_ended = true;
                 break;
             }
             continue;
         }
         if (result != MPG123_OK) {
+            // The length's scan stops at the first error it cannot read past
+            // (no frame found within the resync limit); the reading does too,
+            // for good, so that both count the same samples.
+            m_ended = true;
             if (total == 0) {
                 m_error = QString::fromUtf8(mpg123_strerror(m_handle));
                 return -1;
@@ -225,6 +237,7 @@ bool Mp3Decoder::seekToFrame(int64_t frame)
 {
     if (!m_handle)
         return false;
+    m_ended = false;
     return mpg123_seek(m_handle, static_cast<off_t>(std::max<int64_t>(0, frame)), SEEK_SET) >= 0;
 }
 

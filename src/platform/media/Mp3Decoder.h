@@ -66,5 +66,6 @@ private:
     int m_channels = 0;
     int64_t m_length = -1;
     bool m_lengthFromInfo = false;
+    bool m_ended = false;
     QString m_error;
 };

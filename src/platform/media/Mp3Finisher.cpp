@@ -1,5 +1,7 @@
 #include "platform/media/Mp3Finisher.h"
 
+#include "platform/media/Mp3FrameHeader.h"
+#include "platform/media/Mp3FrameScan.h"
 #include "platform/media/Mp3InfoFrame.h"
 #include "platform/media/Mp3StreamLayout.h"
 
@@ -74,6 +76,27 @@ bool crcOf(int fd, int64_t from, int64_t to, uint16_t& crc)
     return true;
 }
 
+// Whether `bytes` hold, after their first, a whole frame that other readers
+// (ffmpeg) would find: one that ends where they end or where a frame like it
+// begins. Bytes of a frame cut short, being coded audio, seldom look so.
+bool holdsWholeFrame(const std::vector<unsigned char>& bytes)
+{
+    for (size_t at = 1; at + 4 <= bytes.size(); ++at) {
+        const std::optional<Mp3FrameHeader> header = Mp3FrameHeader::parse(bytes.data() + at);
+        if (!header)
+            continue;
+        const size_t end = at + size_t(header->frameBytes);
+        if (end == bytes.size())
+            return true;
+        if (end + 4 <= bytes.size()) {
+            const std::optional<Mp3FrameHeader> next = Mp3FrameHeader::parse(bytes.data() + end);
+            if (next && next->sameStreamAs(*header))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Mp3Finisher::Result Mp3Finisher::finish(const QString& path)
@@ -87,29 +110,54 @@ Mp3Finisher::Result Mp3Finisher::finish(const QString& path)
     if (!layout.info->unfinished)
         return {layout.infoAgreesWithStream() ? Outcome::alreadyFinished : Outcome::notOurs, {}};
 
+    if (layout.tail == Mp3StreamLayout::Tail::other)
+        return {Outcome::notOurs, {}};
+    // libmpg123 must find the very frames the walk found: bytes after the
+    // last whole frame that it reads as audio (junk that only looks like the
+    // start of a frame) are not ours to cut, and frames it reads otherwise
+    // would make the count written wrong.
+    const int64_t musicStart = layout.audioStart + layout.infoFrameBytes;
+    const int samplesPerFrame = layout.first.samplesPerFrame;
+    const auto readAsWalked = [&](int64_t frames, int64_t end) {
+        const Mp3FrameScan scan = Mp3FrameScan::of(fd.get());
+        if (frames == 0)
+            return scan.frames == 0;
+        return scan.frames == frames && scan.contiguous && scan.firstFrameAt == musicStart && scan.end == end
+            && scan.samples == frames * samplesPerFrame;
+    };
+    if (!readAsWalked(layout.audioFrames, layout.streamEnd))
+        return {Outcome::notOurs, {}};
+
     int64_t streamEnd = layout.streamEnd;
     int64_t fileSize = layout.fileSize;
     int64_t frames = layout.audioFrames;
-    switch (layout.tail) {
-    case Mp3StreamLayout::Tail::nothing:
-    case Mp3StreamLayout::Tail::tags:
-        break;
-    case Mp3StreamLayout::Tail::cutFrame: {
+    if (layout.tail == Mp3StreamLayout::Tail::cutFrame) {
+        std::vector<unsigned char> cut(static_cast<size_t>(layout.fileSize - streamEnd));
+        if (::pread(fd.get(), cut.data(), cut.size(), static_cast<off_t>(streamEnd)) != ssize_t(cut.size()))
+            return failure("Could not read the file: ");
+        // A whole frame inside it is audio that other readers (ffmpeg) find:
+        // no frame cut short, and not ours to complete or cut.
+        if (holdsWholeFrame(cut))
+            return {Outcome::notOurs, {}};
         const int missing = layout.missingBytes;
         const unsigned char ones[kMostBytesCompleted] = {0xFF, 0xFF, 0xFF, 0xFF};
         if (missing > 0 && missing <= kMostBytesCompleted
-            && writeAt(fd.get(), ones, static_cast<size_t>(missing), layout.fileSize)) {
+            && writeAt(fd.get(), ones, static_cast<size_t>(missing), layout.fileSize)
+            && readAsWalked(frames + 1, layout.fileSize + missing)) {
             streamEnd = fileSize = layout.fileSize + missing;
             ++frames;
-        } else if (::ftruncate(fd.get(), static_cast<off_t>(streamEnd)) != 0) {
-            return failure("Could not cut the file's last frame: ");
         } else {
+            // Cut off: libmpg123 read no frame in it, so the file reads as
+            // before; should it read otherwise without, the bytes go back.
+            if (::ftruncate(fd.get(), static_cast<off_t>(streamEnd)) != 0)
+                return failure("Could not cut the file's last frame: ");
+            if (!readAsWalked(frames, streamEnd)) {
+                if (!writeAt(fd.get(), cut.data(), cut.size(), streamEnd))
+                    return failure("Could not write the file: ");
+                return {Outcome::notOurs, {}};
+            }
             fileSize = streamEnd;
         }
-        break;
-    }
-    case Mp3StreamLayout::Tail::other:
-        return {Outcome::notOurs, {}};
     }
     // The frames are whole on disk before the Info frame speaks of them.
     if (::fdatasync(fd.get()) != 0 && errno != EINVAL)
@@ -121,7 +169,6 @@ Mp3Finisher::Result Mp3Finisher::finish(const QString& path)
     if (samples < int64_t(delay) + Mp3InfoFrame::kDecoderDelay)
         return {Outcome::finished, {}};
 
-    const int64_t musicStart = layout.audioStart + layout.infoFrameBytes;
     Mp3InfoFrame::Stream stream;
     stream.frames = static_cast<uint32_t>(std::min<int64_t>(frames, UINT32_MAX));
     stream.bytes = static_cast<uint32_t>(std::min<int64_t>(fileSize - layout.audioStart, UINT32_MAX));

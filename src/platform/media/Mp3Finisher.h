@@ -12,13 +12,15 @@
 // is completed when a few bytes are missing (as the encoder completes its
 // last frame) or cut off, and the Info frame's fields are written last. A
 // crash in between leaves an unfinished file that reads as before and can be
-// finished again.
+// finished again. Nothing is written unless libmpg123 finds the same frames
+// as our walk, before and after the last frame is mended, so the file never
+// reads less than before and the length written is what reads.
 class Mp3Finisher {
 public:
     enum class Outcome {
         finished,
         alreadyFinished, // its Info frame already describes it
-        notOurs,         // no unfinished Info frame, or damage inside the stream: untouched
+        notOurs,         // no unfinished Info frame, or damage that libmpg123 reads otherwise: untouched
         failed,          // could not be opened or written; see `problem`
     };
     struct Result {

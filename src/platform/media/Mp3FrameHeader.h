@@ -22,10 +22,13 @@ struct Mp3FrameHeader {
     // header does not give (free format).
     static std::optional<Mp3FrameHeader> parse(const unsigned char bytes[4]);
 
-    // Frames of one stream share version, layer and sample rate.
+    // Frames of one stream share version, layer, sample rate and channel
+    // count (plain, joint and dual stereo are all two channels); libmpg123
+    // ends a stream at any other change.
     bool sameStreamAs(const Mp3FrameHeader& other) const
     {
-        return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
+        return version == other.version && layer == other.layer && sampleRate == other.sampleRate
+            && (mode == mono) == (other.mode == mono);
     }
     // Bytes of side information after the header of a Layer III frame; the
     // Info tag sits right after them.
