@@ -245,6 +245,8 @@ TEST(Mp3Decoder, LengthReadingAndSeekingAgreeWhateverTheInfoFrameSays)
     } cases[] = {
         {"our own file", a, 3 * 44100 + 123},
         {"an ID3v1 tag after the audio", a + QByteArray("TAG").leftJustified(128, ' '), 3 * 44100 + 123},
+        {"an ID3v2 tag before the file", QByteArray("ID3\x03\0\0\0\0\0\x14", 10) + QByteArray(20, '\0') + a,
+         3 * 44100 + 123},
         {"two files joined", a + b, whole},
         {"audio appended after the file", a + b.mid(frameBytes), (infoFrames(a) + infoFrames(b)) * kFrame},
         {"delay and padding longer than the audio", withDelays(few, 4000, 4000), infoFrames(few) * kFrame},
