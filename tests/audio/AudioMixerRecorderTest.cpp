@@ -530,7 +530,7 @@ public:
     ~ServerRecording() { end(); }
 
     // Ends the recording and returns its samples from the tone's first
-    // peak on: its onset is a jump of its own.
+    // peak on.
     std::vector<int16_t> stop(double amplitude)
     {
         end();
@@ -611,14 +611,15 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
             await(m_recorder.stopRecording());
 
             // What the server handed out meanwhile, from before the start to
-            // after the stop.
+            // after the stop; the tone's onset, which the resampling blurs
+            // into a jump of its own, aside.
             QStringList heardByServer;
             for (auto [recording, hz, name] :
                  {std::tuple{&serverSystem, systemTone, "system audio"}, std::tuple{&serverMic, micTone, "microphone"}}) {
                 const std::vector<int16_t> audio = recording->stop(amplitude);
                 const double seconds = double(audio.size() / 2) / 44100;
                 ASSERT_GT(seconds, 7.0) << "pacat recorded the " << name;
-                const std::vector<double> jumps = jumpsIn(audio, 0, seconds, 1.5 * sineCurvature(amplitude, hz) + 60);
+                const std::vector<double> jumps = jumpsIn(audio, 0.1, seconds, 1.5 * sineCurvature(amplitude, hz) + 60);
                 if (!jumps.empty())
                     heardByServer.append(QStringLiteral("%1 at %2 s").arg(QLatin1String(name)).arg(jumps.front()));
             }
