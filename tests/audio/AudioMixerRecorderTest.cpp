@@ -538,8 +538,8 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const QByteArray bytes = file.readAll();
-        std::vector<int16_t> samples(size_t(bytes.size()) / sizeof(int16_t));
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(int16_t));
+        const auto* first = reinterpret_cast<const int16_t*>(bytes.constData());
+        std::vector<int16_t> samples(first, first + bytes.size() / qsizetype(sizeof(int16_t)));
         const auto peak = std::find_if(samples.begin(), samples.end(),
                                        [&](int16_t s) { return std::abs(s) > 0.9 * amplitude * 32767; });
         samples.erase(samples.begin(), samples.begin() + (peak - samples.begin()) / 2 * 2);
