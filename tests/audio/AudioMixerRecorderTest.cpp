@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -112,14 +114,17 @@ TEST_F(AudioMixerRecorderTest, RecordsTheEnabledSourcesIntoOneFile)
         TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 1.5));
         TonePlayer mic(QStringLiteral("mic_feed"), sineTone(micTone, 1.5));
         runFor(3000);
-        const QFuture<AudioMixerRecorder::StopResult> stopped = m_recorder.stopRecording();
+        const AudioMixerRecorder::StopResult result = await(m_recorder.stopRecording());
+        // Once the stop is done no source can hand in more.
         const double elapsed = double(sinceStart.elapsed()) / 1000;
-        const AudioMixerRecorder::StopResult result = await(stopped);
         EXPECT_EQ(m_recorder.state(), RecorderState::idle);
 
         // The audio in the file, not the time since the start: a source's
-        // first samples can take two seconds to come.
-        EXPECT_LE(result.duration, elapsed);
+        // first samples can take two seconds to come. A null sink renders
+        // up to its latency ahead of the clock, and its monitor hands that
+        // on at once: at most the 100 ms our record streams ask for.
+        constexpr double serverLead = 0.1;
+        EXPECT_LE(result.duration, elapsed + serverLead);
         EXPECT_GT(result.duration, 0.5);
         EXPECT_EQ(result.amplitudes.size(), mixingSteps) << "one amplitude per mixing step";
         EXPECT_GT(mixingSteps, 0u);
@@ -508,13 +513,66 @@ std::vector<double> jumpsIn(const std::vector<int16_t>& stereo, double fromSecon
     return jumps;
 }
 
+// Records a source through pacat, apart from the recorder: what the sound
+// server itself hands out. A jump there is the server's own (a busy machine
+// made it miss a cycle and play silence), not the recorder's.
+class ServerRecording {
+public:
+    ServerRecording(const QString& source, const QString& path)
+        : m_path(path)
+    {
+        m_pacat.setStandardOutputFile(path);
+        m_pacat.start(QStringLiteral("pacat"),
+                      {QStringLiteral("--record"), QStringLiteral("--device=") + source, QStringLiteral("--raw"),
+                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                       QStringLiteral("--latency-msec=500")});
+    }
+    ~ServerRecording() { end(); }
+
+    // Ends the recording and returns its samples from the tone's first
+    // peak on.
+    std::vector<int16_t> stop(double amplitude)
+    {
+        end();
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        const auto* first = reinterpret_cast<const int16_t*>(bytes.constData());
+        std::vector<int16_t> samples(first, first + bytes.size() / qsizetype(sizeof(int16_t)));
+        const auto peak = std::find_if(samples.begin(), samples.end(),
+                                       [&](int16_t s) { return std::abs(s) > 0.9 * amplitude * 32767; });
+        samples.erase(samples.begin(), samples.begin() + (peak - samples.begin()) / 2 * 2);
+        return samples;
+    }
+
+private:
+    void end()
+    {
+        if (m_pacat.state() == QProcess::NotRunning)
+            return;
+        m_pacat.terminate();
+        if (!m_pacat.waitForFinished(5000)) {
+            m_pacat.kill();
+            m_pacat.waitForFinished(5000);
+        }
+    }
+
+    QString m_path;
+    QProcess m_pacat;
+};
+
 } // namespace
 
 TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
 {
     // Steady sines, playing before the recording starts and after it ends,
     // with players that a busy machine cannot starve. The first seconds, where
-    // a monitor's first data may still be on its way, are left out.
+    // a monitor's first data may still be on its way, are left out. A busy
+    // machine can still make the sound server itself miss a cycle, which
+    // every recorder of its sources hears as a stretch of silence: pacat
+    // records the same sources alongside, and an attempt in which it heard a
+    // jump is tried again, since it cannot tell the recorder's jumps apart.
     struct Case {
         const char* name;
         bool mic;
@@ -522,42 +580,72 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
         bool pause; // for a second, halfway; its seam is left out
     };
     constexpr double amplitude = 0.3; // both mixed stay below the soft clip
+    constexpr int attempts = 2;
+    QStringList serverJumps;
     for (const Case& c : {Case{"both, paused once", true, true, true}, Case{"microphone only", true, false, false},
                           Case{"system only", false, true, false}}) {
         SCOPED_TRACE(c.name);
         m_recorder.setMicEnabled(c.mic);
         m_recorder.setSystemAudioEnabled(c.system);
-        std::atomic<size_t> mixedSamples = 0;
-        m_recorder.onMixedAudioSamples = [&](const std::vector<int16_t>& samples) { mixedSamples += samples.size(); };
-        TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 14, amplitude), 1000);
-        TonePlayer mic(QStringLiteral("mic_feed"), sineTone(micTone, 14, amplitude), 1000);
-        runFor(300);
-        await(m_recorder.startRecording(outputPath(), testMic));
-        double seam = -1;
-        if (c.pause) {
-            runFor(5000);
-            m_recorder.pauseRecording();
-            seam = double(mixedSamples / 2) / 44100;
-            runFor(1000);
-            m_recorder.resumeRecording();
-            runFor(5000);
-        } else {
-            runFor(10000);
-        }
-        await(m_recorder.stopRecording());
+        for (int attempt = 1;; ++attempt) {
+            std::atomic<size_t> mixedSamples = 0;
+            m_recorder.onMixedAudioSamples
+                = [&](const std::vector<int16_t>& samples) { mixedSamples += samples.size(); };
+            TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 14, amplitude), 1000);
+            TonePlayer mic(QStringLiteral("mic_feed"), sineTone(micTone, 14, amplitude), 1000);
+            ServerRecording serverSystem(QStringLiteral("test_sink.monitor"), m_dir.filePath(QStringLiteral("system.raw")));
+            ServerRecording serverMic(QStringLiteral("test_mic"), m_dir.filePath(QStringLiteral("mic.raw")));
+            runFor(300);
+            await(m_recorder.startRecording(outputPath(), testMic));
+            double seam = -1;
+            if (c.pause) {
+                runFor(5000);
+                m_recorder.pauseRecording();
+                seam = double(mixedSamples / 2) / 44100;
+                runFor(1000);
+                m_recorder.resumeRecording();
+                runFor(5000);
+            } else {
+                runFor(10000);
+            }
+            await(m_recorder.stopRecording());
 
-        const std::vector<int16_t> audio = decode(outputPath());
-        const double seconds = double(audio.size() / 2) / 44100;
-        ASSERT_GT(seconds, 7.0) << "most of the ten seconds are in the file";
-        const double limit = 1.5
-                * ((c.mic ? m_recorder.micGain() * sineCurvature(amplitude, micTone) : 0)
-                   + (c.system ? m_recorder.sysGain() * sineCurvature(amplitude, systemTone) : 0))
-            + 60;
-        std::vector<double> jumps = jumpsIn(audio, 3.0, seconds - 0.5, limit);
-        // Each source's seam lies where the mix stood at the pause, plus what
-        // of that source was queued and not yet mixed.
-        std::erase_if(jumps, [&](double at) { return seam > 0 && at > seam - 0.1 && at < seam + 0.4; });
-        EXPECT_TRUE(jumps.empty()) << jumps.size() << " jumps, the first at " << jumps.front() << " s of "
-                                   << seconds << " s";
+            // What the server handed out meanwhile, from before the start to
+            // after the stop; the tone's onset, which the resampling blurs
+            // into a jump of its own, aside.
+            QStringList heardByServer;
+            for (auto [recording, hz, name] :
+                 {std::tuple{&serverSystem, systemTone, "system audio"}, std::tuple{&serverMic, micTone, "microphone"}}) {
+                const std::vector<int16_t> audio = recording->stop(amplitude);
+                const double seconds = double(audio.size() / 2) / 44100;
+                ASSERT_GT(seconds, 7.0) << "pacat recorded the " << name;
+                const std::vector<double> jumps = jumpsIn(audio, 0.1, seconds, 1.5 * sineCurvature(amplitude, hz) + 60);
+                if (!jumps.empty())
+                    heardByServer.append(QStringLiteral("%1 at %2 s").arg(QLatin1String(name)).arg(jumps.front()));
+            }
+
+            const std::vector<int16_t> audio = decode(outputPath());
+            const double seconds = double(audio.size() / 2) / 44100;
+            ASSERT_GT(seconds, 7.0) << "most of the ten seconds are in the file";
+            const double limit = 1.5
+                    * ((c.mic ? m_recorder.micGain() * sineCurvature(amplitude, micTone) : 0)
+                       + (c.system ? m_recorder.sysGain() * sineCurvature(amplitude, systemTone) : 0))
+                + 60;
+            std::vector<double> jumps = jumpsIn(audio, 3.0, seconds - 0.5, limit);
+            // Each source's seam lies where the mix stood at the pause, plus what
+            // of that source was queued and not yet mixed.
+            std::erase_if(jumps, [&](double at) { return seam > 0 && at > seam - 0.1 && at < seam + 0.4; });
+            if (!heardByServer.isEmpty() && attempt < attempts)
+                continue;
+            if (!heardByServer.isEmpty()) {
+                serverJumps.append(QStringLiteral("%1: %2").arg(QLatin1String(c.name), heardByServer.join(QStringLiteral(", "))));
+                break;
+            }
+            EXPECT_TRUE(jumps.empty()) << jumps.size() << " jumps, the first at " << jumps.front() << " s of "
+                                       << seconds << " s, none in what the server handed out";
+            break;
+        }
     }
+    if (!serverJumps.isEmpty())
+        GTEST_SKIP() << "the sound server itself jumped in every attempt: " << serverJumps.join(QStringLiteral("; ")).toStdString();
 }
