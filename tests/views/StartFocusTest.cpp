@@ -45,6 +45,27 @@ private:
     bool m_open = false;
 };
 
+// Calls back for every widget that gains the keyboard while it lives.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(std::function<void(QWidget*)> gained)
+        : m_gained(std::move(gained))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            m_gained(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_gained;
+};
+
 class StartFocus : public WindowFixture {
 protected:
     void TearDown() override
@@ -182,4 +203,44 @@ TEST_F(StartFocus, AnEmptyLibraryLeavesTheKeyboardInTheSearchField)
     pump(150);
     EXPECT_EQ(focused(), search()) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
     EXPECT_TRUE(m_vm->library().isSearchFocused());
+}
+
+// The keyboard lands on its start place in one step: the window's first
+// control, which Qt would pick as the window comes to the front, never has
+// it on the way, so a screen reader announces only where it lands.
+TEST_F(StartFocus, TheKeyboardLandsOnItsStartPlaceInOneStep)
+{
+    struct Case {
+        const char* name;
+        QList<RecordingItem> library;
+        bool listLands; // else the search field
+    };
+    const Case cases[] = {
+        {"recordings", {makeRecording("Standup", 5), makeRecording("Planning", 20)}, true},
+        {"an empty library", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_vm.reset();
+        seedLibrary(c.library);
+        // Read as fast as the disk allows, which is after the window shows.
+        m_awaitLibrary = false;
+        m_beforeLibraryLoad = nullptr;
+        makeViewModel();
+        m_window = std::make_unique<MainWindow>(*m_vm);
+        m_windowFocus->setMainWindow(m_window.get());
+        QStringList gained;
+        FocusWatch watch([&](QWidget* widget) {
+            if (widget->window() == m_window.get())
+                gained.append(KeyboardWalk::describe(widget));
+        });
+        m_window->show();
+        toFront();
+        ASSERT_TRUE(waitFor([&] { return m_vm->library().isLibraryLoaded(); }));
+        pump(150);
+        QWidget* place = c.listLands ? list() : search();
+        EXPECT_EQ(focused(), place) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
+        EXPECT_EQ(gained, QStringList{KeyboardWalk::describe(place)});
+    }
 }
