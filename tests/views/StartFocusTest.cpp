@@ -207,35 +207,50 @@ TEST_F(StartFocus, AnEmptyLibraryLeavesTheKeyboardInTheSearchField)
 
 // The keyboard lands on its start place in one step: the window's first
 // control, which Qt would pick as the window comes to the front, never has
-// it on the way, so a screen reader announces only where it lands.
+// it on the way, nor does the search field when the library read meanwhile
+// has recordings, so a screen reader announces only where it lands.
 TEST_F(StartFocus, TheKeyboardLandsOnItsStartPlaceInOneStep)
 {
+    const QList<RecordingItem> recordings{makeRecording("Standup", 5), makeRecording("Planning", 20)};
+    using Step = std::function<void()>;
+    const Step shownInFront = [this] {
+        m_gate.open();
+        m_window->show();
+    };
+    // Shown behind another window long enough for the search field to take
+    // the keyboard, then brought to the front as the library is read.
+    const Step shownBehind = [this] {
+        m_window->show();
+        pump(20);
+        otherInFront();
+        pump(80);
+        m_gate.open();
+    };
     struct Case {
         const char* name;
         QList<RecordingItem> library;
+        Step show; // the front comes after it
         bool listLands; // else the search field
     };
     const Case cases[] = {
-        {"recordings", {makeRecording("Standup", 5), makeRecording("Planning", 20)}, true},
-        {"an empty library", {}, false},
+        {"recordings", recordings, shownInFront, true},
+        {"an empty library", {}, shownInFront, false},
+        {"recordings, the window behind another until they are read", recordings, shownBehind, true},
+        {"an empty library, the window behind another until it is read", {}, shownBehind, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_window.reset();
         m_vm.reset();
+        m_gate.close();
         seedLibrary(c.library);
-        // Read as fast as the disk allows, which is after the window shows.
-        m_awaitLibrary = false;
-        m_beforeLibraryLoad = nullptr;
-        makeViewModel();
-        m_window = std::make_unique<MainWindow>(*m_vm);
-        m_windowFocus->setMainWindow(m_window.get());
+        prepare();
+        c.show();
         QStringList gained;
         FocusWatch watch([&](QWidget* widget) {
             if (widget->window() == m_window.get())
                 gained.append(KeyboardWalk::describe(widget));
         });
-        m_window->show();
         toFront();
         ASSERT_TRUE(waitFor([&] { return m_vm->library().isLibraryLoaded(); }));
         pump(150);

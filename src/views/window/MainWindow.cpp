@@ -284,9 +284,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // Space plays; the search field follows its own rule. At the start it
     // goes where the start puts it, before the window picks a control.
     if (watched == this && event->type() == QEvent::WindowActivate) {
-        m_activatedWithFocus = focusWidget() != nullptr;
-        if (!m_activatedWithFocus)
+        // Until the start is placed, a field the start left the keyboard
+        // in before the window came up may still have to give it up.
+        if (!m_focusPlaced || !focusWidget())
             placeFocusAsActivated();
+        m_activatedWithFocus = focusWidget() != nullptr;
     }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
