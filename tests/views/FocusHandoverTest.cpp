@@ -299,9 +299,6 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         Widget control; // where the keyboard is put, by Tab
         Act act;        // what takes the control away
         Widget successor;
-        // A page swapped out under the keyboard: the stack moves it to its
-        // new page first, before it goes on.
-        bool pageSwap = false;
     };
     const Case cases[] = {
         {"Stop, pressed: Record once the recording is saved", recording, stop, spaceThenSaved, record},
@@ -343,7 +340,7 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
          },
          cutCancel},
         {"the cut's Cancel, as the cut is saved as new: Trim", cutting, cutCancel,
-         [&] { m_trimmer->writeAndFinish(0, 2.0); }, trim, true},
+         [&] { m_trimmer->writeAndFinish(0, 2.0); }, trim},
         {"Enhance Voice, pressed: the run's Cancel", selected, enhance, space, enhanceCancel},
         {"the run's Cancel, pressed: Enhance Voice", enhancing, enhanceCancel, space, enhance},
         {"Cancel of merge mode, pressed: the list", picking, mergeCancel, space, list},
@@ -361,7 +358,7 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         {"the chosen tab, as a recording starts: the list", selected,
          [&] { return detail().tabPicker()->button(DetailViewTab::waveform); }, startedFromTheTray, list},
         {"the list, as its last recording is deleted: Record", oneRecordingSelected, list,
-         [&] { pressKey(Qt::Key_Delete); }, record, true},
+         [&] { pressKey(Qt::Key_Delete); }, record},
         {"a control destroyed while it holds the keyboard: its bar's Record", idle,
          [&] {
              auto* extra = transport().findChild<QPushButton*>(QStringLiteral("extraButton"));
@@ -397,8 +394,6 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
         EXPECT_EQ(strayVisit(trail), QString());
         // One step: a screen reader hears the control it lands on, and only that.
         pump(50);
-        if (!c.pageSwap) {
-            EXPECT_EQ(visitsIn(trail), QStringList{KeyboardWalk::describe(c.successor())});
-        }
+        EXPECT_EQ(visitsIn(trail), QStringList{KeyboardWalk::describe(c.successor())});
     }
 }

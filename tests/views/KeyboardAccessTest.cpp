@@ -58,17 +58,15 @@ QStringList menuThatOpens(const std::function<void()>& open)
     QTimer poll;
     // Polled: a menu opened with exec() runs its own loop until it closes.
     QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (!popup)
+        QMenu* menu = WindowFixture::openMenu();
+        if (!menu)
             return;
-        if (auto* menu = qobject_cast<QMenu*>(popup)) {
-            for (QAction* action : menu->actions()) {
-                if (!action->isSeparator())
-                    entries << action->text();
-            }
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
         }
         shown = true;
-        popup->close();
+        menu->close();
     });
     poll.start(20);
     open();

@@ -55,7 +55,7 @@ protected:
         bool chosen = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QMenu* menu = openMenu();
             if (!menu)
                 return;
             poll.stop();
@@ -232,7 +232,7 @@ TEST_F(KeyboardEditing, AMenuLeavesTheRingAndSpaceOnTheControl)
     bool opened = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        if (QMenu* menu = openMenu()) {
             opened = true;
             QTest::keyClick(menu, Qt::Key_Escape);
         }

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 
 #include "app/AboutPanel.h"
+#include "app/SettingsContent.h"
 #include "app/SettingsWindowController.h"
 #include "viewmodels/MergeSession.h"
 #include "viewmodels/RecorderViewModel.h"
@@ -13,6 +14,7 @@
 #include "views/detail/PlaybackWaveformView.h"
 #include "views/detail/TrimBar.h"
 #include "views/detail/WaveformVisualizerView.h"
+#include "views/settings/SettingsServices.h"
 #include "views/sidebar/MergePanel.h"
 #include "views/sidebar/SidebarView.h"
 #include "views/transport/RecordButton.h"
@@ -21,6 +23,15 @@
 #include <QPushButton>
 
 namespace {
+
+class NoSettingsServices : public SettingsServices {
+public:
+    void setMeetingDetectionEnabled(bool) override {}
+    void setLaunchAtLogin(bool) override {}
+    void checkForUpdates() override {}
+    QString recordingsFolder() const override { return QStringLiteral("/tmp"); }
+    void showFolder(const QString&) override {}
+};
 
 class KeyboardReturn : public WindowFixture {
 protected:
@@ -58,7 +69,9 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
     using Open = std::function<QWidget*()>; // opens the window in front, with the keyboard on the control
     using Close = std::function<void(QWidget* front)>;
 
+    NoSettingsServices services;
     SettingsWindowController settings(*m_settings);
+    settings.setContentFactory(SettingsContent::factory(*m_settings, services));
     const Open openSettings = [&] {
         settings.show(*m_vm);
         return inFront();
@@ -82,6 +95,8 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
     };
     const Close closeWindow = [&](QWidget* front) { front->close(); };
     const Close escape = [&](QWidget*) { pressKey(Qt::Key_Escape); };
+    // Return presses the window's default button, its Done.
+    const Close returnKey = [&](QWidget*) { pressKey(Qt::Key_Return); };
     const Open pressed = [&] {
         pressKey(Qt::Key_Space);
         return inFront();
@@ -112,21 +127,38 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
         Open open;
         Close close;
         Widget back; // where the keyboard is once the main window is in front again
+        // Space there presses the control, as when Tab put the keyboard on it;
+        // null where Space plays (the list).
+        std::function<bool()> pressed = nullptr;
+    };
+    const auto recordingStarts = [&] {
+        pressKey(Qt::Key_Space);
+        return waitFor([&] { return m_vm->recorder().recorderState() == RecorderState::starting; });
+    };
+    const auto dialogOpensAgain = [&] {
+        pressKey(Qt::Key_Space);
+        QWidget* front = inFront();
+        if (front)
+            pressKey(Qt::Key_Escape);
+        return front != nullptr;
     };
     const Case cases[] = {
-        {"Settings, closed: Record", idle, record, openSettings, closeSettings, record},
+        {"Settings, closed: Record", idle, record, openSettings, closeSettings, record, recordingStarts},
+        {"Settings, closed by Return on Done: Record", idle, record, openSettings, returnKey, record, recordingStarts},
         {"Settings, closed by its window's close: the list", idle, list, openSettings, closeWindow, list},
         {"Settings, as a recording started and stopped from the tray meanwhile: Record", idle, record,
          openSettingsAcrossARecording,
-         closeSettings, record},
+         closeSettings, record, recordingStarts},
         {"Settings, as trim mode went under it with a recording started and stopped from the tray: the list, "
          "which opened trim mode",
          trimming, trimSave,
          openSettingsAcrossARecording,
          closeSettings, list},
         {"About, closed: the list", idle, list, openAbout, closeWindow, list},
-        {"the trim confirmation, cancelled by Escape: Trim & Save", trimming, trimSave, pressed, escape, trimSave},
-        {"the merge confirmation, cancelled by Escape: Merge", picking, mergeButton, pressed, escape, mergeButton},
+        {"the trim confirmation, cancelled by Escape: Trim & Save", trimming, trimSave, pressed, escape, trimSave,
+         dialogOpensAgain},
+        {"the merge confirmation, cancelled by Escape: Merge", picking, mergeButton, pressed, escape, mergeButton,
+         dialogOpensAgain},
     };
 
     for (const Case& c : cases) {
@@ -153,5 +185,8 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
         EXPECT_TRUE(waitFor([&] { return focused() == c.back(); }))
             << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
         EXPECT_FALSE(KeyboardWalk::accessibleName(focused()).isEmpty());
+        if (c.pressed) {
+            EXPECT_TRUE(c.pressed()) << "Space did not press " << KeyboardWalk::describe(focused()).toStdString();
+        }
     }
 }

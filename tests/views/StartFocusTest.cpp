@@ -45,6 +45,27 @@ private:
     bool m_open = false;
 };
 
+// Calls back for every widget that gains the keyboard while it lives.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(std::function<void(QWidget*)> gained)
+        : m_gained(std::move(gained))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            m_gained(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_gained;
+};
+
 class StartFocus : public WindowFixture {
 protected:
     void TearDown() override
@@ -182,4 +203,59 @@ TEST_F(StartFocus, AnEmptyLibraryLeavesTheKeyboardInTheSearchField)
     pump(150);
     EXPECT_EQ(focused(), search()) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
     EXPECT_TRUE(m_vm->library().isSearchFocused());
+}
+
+// The keyboard lands on its start place in one step: the window's first
+// control, which Qt would pick as the window comes to the front, never has
+// it on the way, nor does the search field when the library read meanwhile
+// has recordings, so a screen reader announces only where it lands.
+TEST_F(StartFocus, TheKeyboardLandsOnItsStartPlaceInOneStep)
+{
+    const QList<RecordingItem> recordings{makeRecording("Standup", 5), makeRecording("Planning", 20)};
+    using Step = std::function<void()>;
+    const Step shownInFront = [this] {
+        m_gate.open();
+        m_window->show();
+    };
+    // Shown behind another window long enough for the search field to take
+    // the keyboard, then brought to the front as the library is read.
+    const Step shownBehind = [this] {
+        m_window->show();
+        pump(20);
+        otherInFront();
+        pump(80);
+        m_gate.open();
+    };
+    struct Case {
+        const char* name;
+        QList<RecordingItem> library;
+        Step show; // the front comes after it
+        bool listLands; // else the search field
+    };
+    const Case cases[] = {
+        {"recordings", recordings, shownInFront, true},
+        {"an empty library", {}, shownInFront, false},
+        {"recordings, the window behind another until they are read", recordings, shownBehind, true},
+        {"an empty library, the window behind another until it is read", {}, shownBehind, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_vm.reset();
+        m_gate.close();
+        seedLibrary(c.library);
+        prepare();
+        c.show();
+        QStringList gained;
+        FocusWatch watch([&](QWidget* widget) {
+            if (widget->window() == m_window.get())
+                gained.append(KeyboardWalk::describe(widget));
+        });
+        toFront();
+        ASSERT_TRUE(waitFor([&] { return m_vm->library().isLibraryLoaded(); }));
+        pump(150);
+        QWidget* place = c.listLands ? list() : search();
+        EXPECT_EQ(focused(), place) << "the keyboard is on " << KeyboardWalk::describe(focused()).toStdString();
+        EXPECT_EQ(gained, QStringList{KeyboardWalk::describe(place)});
+    }
 }

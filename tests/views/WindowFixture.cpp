@@ -37,9 +37,8 @@ MainWindow& WindowFixture::makeWindow()
     m_windowFocus->setMainWindow(m_window.get());
     m_window->show();
     m_window->activateWindow();
+    // The keyboard is placed as the window comes to the front.
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-    // The search field's first focus comes a moment after the window shows.
-    pump(80);
     return *m_window;
 }
 
@@ -55,6 +54,17 @@ bool WindowFixture::clickIntoSearch()
     QLineEdit* search = sidebar().searchBox()->field();
     QTest::mouseClick(search, Qt::LeftButton, Qt::NoModifier, search->rect().center());
     return waitFor([&] { return search->hasFocus(); });
+}
+
+QMenu* WindowFixture::openMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")
+        && QGuiApplication::focusWindow() != menu->windowHandle())
+        return nullptr;
+    return menu;
 }
 
 SidebarView& WindowFixture::sidebar() const

@@ -16,6 +16,14 @@ class TransportControlsView;
 // The main window over a view model on fakes, shown and active on the
 // offscreen platform, with animations off.
 class WindowFixture : public ViewModelFixture {
+public:
+    // The menu open now, once the platform has brought it to the front. The
+    // offscreen platform activates a popup a moment after it shows: a menu
+    // closed before that takes the activation from the window after it has
+    // gone, and the window is left without the keyboard (a click then gives
+    // no field the focus).
+    static QMenu* openMenu();
+
 protected:
     void SetUp() override;
     void TearDown() override;

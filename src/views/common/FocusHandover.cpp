@@ -34,6 +34,40 @@ void FocusHandover::moveTo(FocusSuccessor::Candidates to)
     settleSoon();
 }
 
+bool FocusHandover::leavePage(QWidget* page)
+{
+    QWidget* focus = m_window->focusWidget();
+    if (!page || !focus || !page->isAncestorOf(focus))
+        return true;
+    const bool waiting = m_pending && focus == m_parked;
+    const FocusSuccessor::Candidates rules = waiting ? m_pending : FocusSuccessor::of(focus);
+    const bool byKeyboard = waiting ? m_pendingByKeyboard : focus == m_holder && m_holderByKeyboard;
+    // The control's nearest successor outside the page may show in the same
+    // change: it is waited for. The window's fallback serves a control
+    // without any, on the first that can take the keyboard.
+    const auto outside = [&](const QList<QWidget*>& candidates) {
+        QList<QWidget*> kept;
+        for (QWidget* candidate : candidates) {
+            if (candidate && candidate->window() == m_window && !page->isAncestorOf(candidate))
+                kept.append(candidate);
+        }
+        return kept;
+    };
+    QList<QWidget*> candidates = outside(rules ? rules() : QList<QWidget*>{});
+    if (!candidates.isEmpty())
+        candidates = {candidates.first()};
+    else if (m_fallback)
+        candidates = outside(m_fallback());
+    for (QWidget* candidate : candidates) {
+        if (canHold(candidate) && (candidate->focusPolicy() & Qt::TabFocus)) {
+            m_pendingByKeyboard = byKeyboard;
+            take(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FocusHandover::canHold(const QWidget* widget) const
 {
     return widget && widget->window() == m_window && widget->isVisible() && widget->isEnabled();

@@ -39,6 +39,12 @@ public:
     // its own first control.
     void moveTo(FocusSuccessor::Candidates to);
 
+    // `page` is about to be swapped out of its stack. A stack moves the
+    // keyboard onto its new page by itself, a step a screen reader hears, so
+    // a keyboard inside `page` goes to its successor first, in one step.
+    // False while it is inside `page` and no successor outside can take it yet.
+    bool leavePage(QWidget* page);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -157,7 +157,43 @@ void WaveformVisualizerView::refresh()
     m_header->present(m_layout, selected, m_vm.library().isPlayingEnhanced());
     m_picker->setVisible(m_layout.showsTabPicker);
     m_picker->setTab(m_vm.library().activeDetailTab());
+    // The keyboard leaves a page going out before the swap, in one step. A
+    // cut saved as new selects its recording before trim mode ends and Trim,
+    // which takes the keyboard, shows: the swap waits for that, one turn at most.
+    FocusHandover* handover = FocusHandover::of(this);
+    if (!keepsCurrentPage(m_layout.pane) && handover && !handover->leavePage(currentPane()) && !m_swapWaits) {
+        m_swapWaits = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refresh();
+                m_swapWaits = false;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     showPane(m_layout.pane);
+}
+
+bool WaveformVisualizerView::keepsCurrentPage(Pane pane) const
+{
+    const QWidget* current = m_panes->currentWidget();
+    switch (pane) {
+    case Pane::live:
+        return m_live && current == m_live;
+    case Pane::empty:
+        return current == m_empty;
+    case Pane::playback: {
+        const std::optional<RecordingItem>& selected = m_vm.library().selectedRecording();
+        return selected && m_playback && current == m_playback
+            && (m_playback->recordingId() == selected->id || m_playback->isIdle());
+    }
+    case Pane::transcript:
+        return current == m_transcript;
+    case Pane::recap:
+        return current == m_recap;
+    }
+    return false;
 }
 
 void WaveformVisualizerView::showPane(Pane pane)

@@ -47,6 +47,8 @@ public:
 private:
     void refresh();
     void showPane(DetailAreaRules::Pane pane);
+    // True when `pane` is shown on the page shown now, with no page swapped in.
+    bool keepsCurrentPage(DetailAreaRules::Pane pane) const;
     // Trim mode starts where the keyboard was: that control gets it back at
     // the end, and from the list's menu the keyboard goes to the range's start.
     void trimModeChanging();
@@ -69,4 +71,6 @@ private:
     LiveRecordingWaveformView* m_live = nullptr;
     PlaybackWaveformView* m_playback = nullptr;
     QPointer<QWidget> m_trimOpener;
+    // A swap waits a turn for the control that takes the keyboard from the page going out.
+    bool m_swapWaits = false;
 };

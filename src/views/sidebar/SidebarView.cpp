@@ -10,6 +10,7 @@
 #include "viewmodels/RecordingViewModel.h"
 #include "viewmodels/TrimSession.h"
 #include "views/common/ContextMenus.h"
+#include "views/common/FocusHandover.h"
 #include "views/common/FocusRelease.h"
 #include "views/common/FocusSuccessor.h"
 #include "views/common/OutsideText.h"
@@ -230,7 +231,14 @@ void SidebarView::refreshEmptyState()
     const auto texts = SidebarRules::emptyStateText(m_vm.library().recordings().isEmpty());
     m_emptyTitle->setText(texts.title);
     m_emptySubtitle->setText(texts.subtitle);
-    m_body->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget*>(m_list));
+    QWidget* page = empty ? m_emptyState : static_cast<QWidget*>(m_list);
+    // The keyboard leaves the list before the swap: the stack would move it
+    // onto the empty page first, a step a screen reader hears.
+    if (page != m_body->currentWidget()) {
+        if (FocusHandover* handover = FocusHandover::of(this))
+            handover->leavePage(m_body->currentWidget());
+    }
+    m_body->setCurrentWidget(page);
 }
 
 void SidebarView::refreshActiveRow()

@@ -34,6 +34,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace {
 
 constexpr int windowMinimumWidth = 960;
@@ -48,6 +50,9 @@ constexpr int overlayTop = 56;
 constexpr int overlaySpacing = 8;
 constexpr int menuButtonSymbolSize = 18;
 constexpr int menuButtonMargin = 8;
+// How long the first activation waits for the library being read, to place
+// the keyboard where the start puts it rather than where Qt would.
+constexpr std::chrono::milliseconds startReadWait{250};
 
 } // namespace
 
@@ -233,6 +238,20 @@ void MainWindow::placeStartFocus()
         m_sidebar->list()->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::placeFocusAsActivated()
+{
+    // Qt hands the keyboard to the window's first control right after this,
+    // and a screen reader announces it before it is taken back: the start
+    // place is taken first, so the keyboard lands in one step. The library
+    // is read in a moment after the window shows; it is waited for briefly.
+    if (!m_focusPlaced && isVisible() && !m_vm.library().isLibraryLoaded())
+        m_vm.library().awaitLibrary(startReadWait);
+    placeStartFocus();
+    // Not read yet, or empty: the search field holds the keyboard meanwhile.
+    if (!focusWidget() && m_vm.library().isSearchFocused())
+        m_sidebar->searchBox()->field()->setFocus(Qt::OtherFocusReason);
+}
+
 bool MainWindow::focusNextPrevChild(bool next)
 {
     // Also asked when the control holding the keyboard is greyed out.
@@ -265,9 +284,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // Space plays; the search field follows its own rule. At the start it
     // goes where the start puts it, before the window picks a control.
     if (watched == this && event->type() == QEvent::WindowActivate) {
+        // Until the start is placed, a field the start left the keyboard
+        // in before the window came up may still have to give it up.
+        if (!m_focusPlaced || !focusWidget())
+            placeFocusAsActivated();
         m_activatedWithFocus = focusWidget() != nullptr;
-        if (!m_activatedWithFocus)
-            placeStartFocus();
     }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

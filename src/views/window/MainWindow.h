@@ -61,6 +61,8 @@ private:
     // the library column, the detail area, the transport bar.
     void orderFocus();
     void placeStartFocus();
+    // The window comes to the front with nothing focused.
+    void placeFocusAsActivated();
     // Where the keyboard goes when the control holding it goes away.
     void installHandover();
 
