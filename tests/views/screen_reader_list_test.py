@@ -17,18 +17,10 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import uuid
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    import pyatspi
-    from gi.repository import GLib
-except (ImportError, ValueError) as error:
-    sys.exit(f"pyatspi is missing ({error}): run scripts/setup")
+from screen_reader import GLib, fail, pyatspi, run_walk, source_name, stop_listening, xdotool
 
 # Seconds between 1970 and the index's reference date (2001-01-01).
 REFERENCE_EPOCH = 978307200
@@ -41,11 +33,6 @@ WATCHED_EVENTS = (
     "object:state-changed:selected",
     "object:selection-changed",
 )
-
-
-def fail(message):
-    print(f"FAIL: {message}", flush=True)
-    sys.exit(1)
 
 
 def seed_library(data_home):
@@ -75,23 +62,6 @@ def seed_library(data_home):
         json.dump(records, index)
 
 
-def app_environment(home):
-    env = dict(os.environ)
-    runtime = os.path.join(home, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env.update({
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, "config"),
-        "XDG_DATA_HOME": os.path.join(home, "data"),
-        "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_RUNTIME_DIR": runtime,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "NIMBREL_NO_ANIMATIONS": "1",
-    })
-    return env
-
-
 def find(root, matches, depth=0):
     """The first node under `root` (breadth of a window, depth a few levels) that matches."""
     if root is None or depth > 40:
@@ -113,17 +83,6 @@ def is_list(node):
     return node.getRoleName() in ("list", "list box") and node.name == "Recordings"
 
 
-def names(event):
-    try:
-        return event.source.name or ""
-    except GLib.GError:
-        return ""
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool", *arguments], check=False, capture_output=True, text=True).stdout.strip()
-
-
 class ListWalk:
     """The steps of the test, run from the accessibility event loop."""
 
@@ -138,7 +97,7 @@ class ListWalk:
         self.failure = None
 
     def listen(self, event):
-        self.events.append((event.type, event.detail1, names(event)))
+        self.events.append((event.type, event.detail1, source_name(event)))
 
     def step(self):
         """Called every 100 ms until the walk is done or failed."""
@@ -201,9 +160,7 @@ class ListWalk:
         return focused and selected
 
     def stop(self, failure):
-        self.failure = failure
-        pyatspi.Registry.stop()
-        return False
+        return stop_listening(self, failure)
 
 
 def check_rows(row_list):
@@ -230,31 +187,17 @@ def check_rows(row_list):
         fail(f"SELECTED on {selected}")
 
 
+def judge(walk):
+    print("events:", *walk.events, sep="\n  ", flush=True)
+    if walk.failure:
+        fail(walk.failure)
+    check_rows(walk.list)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    with tempfile.TemporaryDirectory(prefix="nimbrel-a11y-") as home:
-        env = app_environment(home)
-        seed_library(env["XDG_DATA_HOME"])
-        log_path = os.path.join(home, "app.log")
-        with open(log_path, "wb") as log:
-            app = subprocess.Popen([sys.argv[1]], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT)
-        walk = ListWalk(app)
-        try:
-            pyatspi.Registry.registerEventListener(walk.listen, *WATCHED_EVENTS)
-            GLib.timeout_add(100, walk.step)
-            pyatspi.Registry.start()
-            print("events:", *walk.events, sep="\n  ", flush=True)
-            if walk.failure:
-                fail(walk.failure)
-            check_rows(walk.list)
-        finally:
-            app.kill()
-            app.wait(timeout=10)
-            with open(log_path, encoding="utf-8", errors="replace") as log:
-                print("app output:", log.read()[-4000:], sep="\n")
-    print("PASS")
+    run_walk(sys.argv[1], ListWalk, WATCHED_EVENTS, seed=seed_library, after=judge)
 
 
 if __name__ == "__main__":

@@ -12,20 +12,10 @@ window announced on the way.
 Usage: screen_reader_record_test.py <nimbrel executable>
 """
 
-import os
-import subprocess
 import sys
-import tempfile
 import time
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    import pyatspi
-    from gi.repository import GLib
-except (ImportError, ValueError) as error:
-    sys.exit(f"pyatspi is missing ({error}): run scripts/setup")
+from screen_reader import GLib, fail, run_walk, source_name, stop_listening, xdotool
 
 RECORD = "Start Recording"
 STOP = "Stop and Save Recording"
@@ -35,44 +25,11 @@ DEADLINE_SECONDS = 90
 TAB_LIMIT = 40
 
 
-def fail(message):
-    print(f"FAIL: {message}", flush=True)
-    sys.exit(1)
-
-
-def app_environment(home):
-    env = dict(os.environ)
-    runtime = os.path.join(home, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env.update({
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, "config"),
-        "XDG_DATA_HOME": os.path.join(home, "data"),
-        "XDG_CACHE_HOME": os.path.join(home, "cache"),
-        "XDG_RUNTIME_DIR": runtime,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "NIMBREL_NO_ANIMATIONS": "1",
-    })
-    return env
-
-
 def describe(event):
     try:
         return f"{event.source.getRoleName()} {event.source.name!r}"
     except GLib.GError:
         return "(gone)"
-
-
-def name_of(event):
-    try:
-        return event.source.name or ""
-    except GLib.GError:
-        return ""
-
-
-def xdotool(*arguments):
-    return subprocess.run(["xdotool", *arguments], check=False, capture_output=True, text=True).stdout.strip()
 
 
 class RecordWalk:
@@ -92,7 +49,7 @@ class RecordWalk:
 
     def listen(self, event):
         if event.detail1 == 1:
-            self.focused.append((name_of(event), describe(event)))
+            self.focused.append((source_name(event), describe(event)))
 
     def last_focused(self):
         return self.focused[-1][0] if self.focused else None
@@ -139,37 +96,22 @@ class RecordWalk:
         return True
 
     def stop(self, failure):
-        self.failure = failure
-        pyatspi.Registry.stop()
-        return False
+        return stop_listening(self, failure)
+
+
+def judge(walk):
+    print("gained the focus:", *walk.focused, sep="\n  ", flush=True)
+    if walk.failure:
+        fail(walk.failure)
+    for key, wanted, heard in (("Record", STOP, walk.on_stop), ("Stop", RECORD, walk.on_record)):
+        if [name for name, _ in heard] != [wanted]:
+            fail(f"Space on {key}: the focus went to {heard}, not to {wanted!r} alone")
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    with tempfile.TemporaryDirectory(prefix="nimbrel-a11y-") as home:
-        env = app_environment(home)
-        log_path = os.path.join(home, "app.log")
-        with open(log_path, "wb") as log:
-            app = subprocess.Popen([sys.argv[1]], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT)
-        walk = RecordWalk(app)
-        try:
-            pyatspi.Registry.registerEventListener(walk.listen, "object:state-changed:focused")
-            GLib.timeout_add(100, walk.step)
-            pyatspi.Registry.start()
-            print("gained the focus:", *walk.focused, sep="\n  ", flush=True)
-            if walk.failure:
-                fail(walk.failure)
-            for key, wanted, heard in (("Record", STOP, walk.on_stop), ("Stop", RECORD, walk.on_record)):
-                if [name for name, _ in heard] != [wanted]:
-                    fail(f"Space on {key}: the focus went to {heard}, not to {wanted!r} alone")
-        finally:
-            app.kill()
-            app.wait(timeout=10)
-            with open(log_path, encoding="utf-8", errors="replace") as log:
-                print("app output:", log.read()[-4000:], sep="\n")
-    print("PASS")
+    run_walk(sys.argv[1], RecordWalk, ["object:state-changed:focused"], after=judge)
 
 
 if __name__ == "__main__":
