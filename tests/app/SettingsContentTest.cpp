@@ -1,5 +1,6 @@
 // The settings view in the settings window, as the app hosts it: "Done"
 // closes the window, and the next opening starts on General.
+#include "support/QuietSettingsServices.h"
 #include "ViewModelFixture.h"
 
 #include "app/SettingsContent.h"
@@ -14,15 +15,6 @@
 
 namespace {
 
-class QuietServices : public SettingsServices {
-public:
-    void setMeetingDetectionEnabled(bool) override {}
-    void setLaunchAtLogin(bool) override {}
-    void checkForUpdates() override {}
-    QString recordingsFolder() const override { return QStringLiteral("/tmp"); }
-    void showFolder(const QString&) override {}
-};
-
 SettingsView* shownView(const SettingsWindowController& controller)
 {
     return controller.window() ? controller.window()->findChild<SettingsView*>() : nullptr;
@@ -35,7 +27,7 @@ using SettingsContentTest = ViewModelFixture;
 TEST_F(SettingsContentTest, DoneClosesTheWindowAndTheNextOpeningShowsGeneral)
 {
     RecordingViewModel& vm = makeViewModel();
-    QuietServices services;
+    QuietSettingsServices services;
     SettingsWindowController controller(*m_settings);
     controller.setContentFactory(SettingsContent::factory(*m_settings, services));
 

@@ -2,6 +2,7 @@
 // closes: back on the control that held it, or where that control's place is
 // taken when it went meanwhile; never on an unnamed part of the window.
 #include "support/QtPrinters.h"
+#include "support/QuietSettingsServices.h"
 #include "KeyboardWalk.h"
 #include "WindowFixture.h"
 
@@ -23,15 +24,6 @@
 #include <QPushButton>
 
 namespace {
-
-class NoSettingsServices : public SettingsServices {
-public:
-    void setMeetingDetectionEnabled(bool) override {}
-    void setLaunchAtLogin(bool) override {}
-    void checkForUpdates() override {}
-    QString recordingsFolder() const override { return QStringLiteral("/tmp"); }
-    void showFolder(const QString&) override {}
-};
 
 class KeyboardReturn : public WindowFixture {
 protected:
@@ -69,7 +61,7 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
     using Open = std::function<QWidget*()>; // opens the window in front, with the keyboard on the control
     using Close = std::function<void(QWidget* front)>;
 
-    NoSettingsServices services;
+    QuietSettingsServices services;
     SettingsWindowController settings(*m_settings);
     settings.setContentFactory(SettingsContent::factory(*m_settings, services));
     const Open openSettings = [&] {

@@ -4,6 +4,7 @@
 // settings window it presses the focused control, as everywhere on the desktop.
 
 #include "support/QtPrinters.h"
+#include "support/QuietSettingsServices.h"
 #include "WindowFixture.h"
 
 #include "app/SettingsContent.h"
@@ -53,15 +54,6 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
 {
     return out << c.name;
 }
-
-class NoSettingsServices : public SettingsServices {
-public:
-    void setMeetingDetectionEnabled(bool) override {}
-    void setLaunchAtLogin(bool) override {}
-    void checkForUpdates() override {}
-    QString recordingsFolder() const override { return QStringLiteral("/tmp"); }
-    void showFolder(const QString&) override {}
-};
 
 template <typename T>
 T* named(QWidget* window, const char* name)
@@ -157,7 +149,7 @@ protected:
 
     RecordingItem m_standup;
     RecordingItem m_budget;
-    NoSettingsServices m_services;
+    QuietSettingsServices m_services;
     std::unique_ptr<SettingsWindowController> m_settingsWindows;
 };
 
