@@ -166,6 +166,5 @@ void PlaybackWaveformView::showTrimConfirmation()
     m_trimDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_trimDialog, &TrimConfirmDialog::chosen, this,
             [this](bool saveAsNew) { m_trim.executeTrim(saveAsNew); });
-    connect(m_trimDialog, &QObject::destroyed, this, [this] { m_trimDialog = nullptr; });
     m_trimDialog->open();
 }

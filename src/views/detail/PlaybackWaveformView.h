@@ -1,7 +1,9 @@
 #pragma once
 
 #include "models/RecordingItem.h"
+#include "views/detail/TrimConfirmDialog.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class ElidedLabel;
@@ -10,7 +12,6 @@ class PlaybackWaveformCanvas;
 class PlayerService;
 class QLabel;
 class TrimBar;
-class TrimConfirmDialog;
 class TrimInfoLine;
 class TrimOverlay;
 class TrimSession;
@@ -66,5 +67,7 @@ private:
     TrimInfoLine* m_trimInfo;
     TrimOverlay* m_trimOverlay = nullptr;
     TrimBar* m_trimBar;
-    TrimConfirmDialog* m_trimDialog = nullptr;
+    // Cleared by Qt when the dialog goes, also while this view is being
+    // destroyed (a slot of ours would then run on a half-destroyed view).
+    QPointer<TrimConfirmDialog> m_trimDialog;
 };
