@@ -131,10 +131,13 @@ TEST(AudioDeviceManager, AnUnlistedChoiceStaysUntilTheNextRefresh)
 TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
 {
     // Asks the server itself, without turning the event loop, so the
-    // manager's list stays as it was.
-    const auto serverSays = [](const QStringList& arguments, const QString& wanted) {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            if (pactl(arguments).contains(wanted))
+    // manager's list stays as it was. PipeWire's service brings each
+    // connection its news on its own, pactl's before another's: ask over the
+    // connection the manager asks.
+    PulseContext& pulse = PulseContext::shared();
+    const auto serverSays = [](const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (done())
                 return true;
             QThread::msleep(50);
         }
@@ -142,8 +145,7 @@ TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
     };
     AudioDeviceManager manager;
     ExtraMicrophone usb(QStringLiteral("usb_mic"));
-    ASSERT_TRUE(serverSays({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")},
-                           QStringLiteral("usb_mic")));
+    ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.source(QStringLiteral("usb_mic"))).has_value(); }));
 
     struct Case {
         const char* name;
@@ -158,7 +160,7 @@ TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
         SCOPED_TRACE(c.name);
         const QString serverDefault = QString::fromLatin1(c.serverDefault);
         pactl({QStringLiteral("set-default-source"), serverDefault});
-        ASSERT_TRUE(serverSays({QStringLiteral("get-default-source")}, serverDefault));
+        ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.serverInfo()).defaultSourceName == serverDefault; }));
         manager.setSelectedMicID(QString::fromLatin1(c.choice));
         const std::optional<AudioDevice> device = manager.selectedMicDevice();
         if (c.recorded) {

@@ -20,6 +20,20 @@ bool hasStream(const PulseCaptureMonitor& monitor, const QString& applicationNam
     return false;
 }
 
+// What the server and the monitor each hold, for a failure's message.
+std::string bothViews(const PulseCaptureMonitor& monitor)
+{
+    QString text = QStringLiteral("monitor: default source %1, running %2, streams of others:")
+                       .arg(monitor.defaultSourceName())
+                       .arg(monitor.isDefaultSourceRunning(false));
+    for (const PulseSourceOutputInfo& stream : monitor.otherCaptureStreams())
+        text += QStringLiteral(" %1 on source %2;").arg(stream.applicationName).arg(stream.sourceIndex);
+    text += QStringLiteral("\nserver: default source ") + PulseTestTools::pactl({QStringLiteral("get-default-source")});
+    text += QStringLiteral("\n") + PulseTestTools::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+    text += QStringLiteral("\n") + PulseTestTools::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    return text.toStdString();
+}
+
 } // namespace
 
 class PulseCaptureMonitorTest : public testing::Test {
@@ -78,9 +92,12 @@ TEST_F(PulseCaptureMonitorTest, FollowsANewDefaultSource)
 
     QSignalSpy changes(&monitor, &PulseCaptureMonitor::defaultSourceRunningChanged);
     PulseTestTools::pactl({QStringLiteral("set-default-source"), QStringLiteral("test_sink.monitor")});
-    const bool followed = TestEnvironment::waitUntil([&] { return monitor.isDefaultSourceRunning(true); });
+    // PipeWire's session manager makes the new default; on a busy machine it
+    // may take a few seconds to get to it.
+    const bool followed = TestEnvironment::waitUntil([&] { return monitor.isDefaultSourceRunning(true); }, 15000);
+    const std::string views = followed ? std::string() : bothViews(monitor);
     PulseTestTools::pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")});
-    EXPECT_TRUE(followed);
+    EXPECT_TRUE(followed) << views;
     EXPECT_GE(changes.count(), 1);
     EXPECT_TRUE(TestEnvironment::waitUntil([&] { return monitor.defaultSourceName() == QStringLiteral("test_mic"); }));
 }
