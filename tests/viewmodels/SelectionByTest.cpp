@@ -22,8 +22,6 @@ protected:
         ViewModelFixture::SetUp();
         m_standup = makeRecording(QStringLiteral("Standup"), 5);
         m_budget = makeRecording(QStringLiteral("Budget"), 20);
-        m_standup.duration = 30;
-        m_budget.duration = 30;
         seedLibrary({m_standup, m_budget});
         makeViewModel();
         settle();

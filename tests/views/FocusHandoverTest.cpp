@@ -375,12 +375,7 @@ TEST_F(KeyboardHandover, AControlThatGoesHandsTheKeyboardToTheOneInItsPlace)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        m_vm.reset();
-        for (const RecordingItem& item : {standup, planning})
-            writeFile(audioPath(item), item.fileSizeBytes);
-        seedLibrary({standup, planning});
-        makeWindow();
+        remakeWindow({standup, planning});
         // The keyboard is on the control already when the setup ends there.
         if (!c.setup() || !(focused() == c.control() || tabTo(c.control()))) {
             ADD_FAILURE() << "never reached the control; the keyboard is on "

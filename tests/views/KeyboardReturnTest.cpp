@@ -155,12 +155,7 @@ TEST_F(KeyboardReturn, ClosingADialogOrTheSettingsGivesTheKeyboardBackWhereItWas
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window.reset();
-        m_vm.reset();
-        for (const RecordingItem& item : {standup, planning})
-            writeFile(audioPath(item), item.fileSizeBytes);
-        seedLibrary({standup, planning});
-        makeWindow();
+        remakeWindow({standup, planning});
         c.setup();
         if (!tabTo(c.control())) {
             ADD_FAILURE() << "never reached the control; the keyboard is on "

@@ -160,8 +160,6 @@ TEST_P(SpaceKeyWindows, SpaceDoesWhatTheFocusedControlShows)
     const Case& c = GetParam();
     m_standup = makeRecording(QStringLiteral("Standup"), 5);
     m_budget = makeRecording(QStringLiteral("Budget"), 20);
-    m_standup.duration = 30;
-    m_budget.duration = 30;
     seedLibrary({m_standup, m_budget});
     makeWindow();
     m_vm->library().selectRecording(m_standup);

@@ -110,8 +110,6 @@ TEST_P(TypingAcrossAppWork, EveryLetterStaysWhereItWasTyped)
     const Case& c = GetParam();
     m_standup = makeRecording(QStringLiteral("Standup"), 5);
     m_budget = makeRecording(QStringLiteral("Q3 numbers"), 20);
-    m_standup.duration = 30;
-    m_budget.duration = 30;
     seedLibrary({m_standup, m_budget});
     makeWindow();
     settle();

@@ -42,6 +42,16 @@ MainWindow& WindowFixture::makeWindow()
     return *m_window;
 }
 
+MainWindow& WindowFixture::remakeWindow(const QList<RecordingItem>& items)
+{
+    m_window.reset();
+    m_vm.reset();
+    for (const RecordingItem& item : items)
+        writeFile(audioPath(item), item.fileSizeBytes);
+    seedLibrary(items);
+    return makeWindow();
+}
+
 std::unique_ptr<FocusService> WindowFixture::makeFocusService()
 {
     auto focus = std::make_unique<WindowFocus>();

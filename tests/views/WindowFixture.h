@@ -30,6 +30,9 @@ protected:
 
     // Builds the view model and the window; seed the library before.
     MainWindow& makeWindow();
+    // Closes the window and its view model and builds both again over
+    // `items`, whose audio files are written anew (a case may have removed one).
+    MainWindow& remakeWindow(const QList<RecordingItem>& items);
     // The app's own: a selection takes the keyboard from the window's fields.
     std::unique_ptr<FocusService> makeFocusService() override;
 
