@@ -597,12 +597,18 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
             ServerRecording serverMic(QStringLiteral("test_mic"), m_dir.filePath(QStringLiteral("mic.raw")));
             runFor(300);
             await(m_recorder.startRecording(outputPath(), testMic));
-            double seam = -1;
+            // The pause's seam in the file: from where the mix stood at the
+            // pause to where it stood at the resume, when what the sources had
+            // delivered before the pause was mixed (on a busy machine, more
+            // than a moment's worth).
+            double seamStart = -1;
+            double seamEnd = -1;
             if (c.pause) {
                 runFor(5000);
                 m_recorder.pauseRecording();
-                seam = double(mixedSamples / 2) / 44100;
+                seamStart = double(mixedSamples / 2) / 44100;
                 runFor(1000);
+                seamEnd = double(mixedSamples / 2) / 44100;
                 m_recorder.resumeRecording();
                 runFor(5000);
             } else {
@@ -632,9 +638,9 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
                        + (c.system ? m_recorder.sysGain() * sineCurvature(amplitude, systemTone) : 0))
                 + 60;
             std::vector<double> jumps = jumpsIn(audio, 3.0, seconds - 0.5, limit);
-            // Each source's seam lies where the mix stood at the pause, plus what
-            // of that source was queued and not yet mixed.
-            std::erase_if(jumps, [&](double at) { return seam > 0 && at > seam - 0.1 && at < seam + 0.4; });
+            // A source that comes back later than the other after the resume
+            // is padded with silence for a moment.
+            std::erase_if(jumps, [&](double at) { return seamStart > 0 && at > seamStart - 0.1 && at < seamEnd + 0.4; });
             if (!heardByServer.isEmpty() && attempt < attempts)
                 continue;
             if (!heardByServer.isEmpty()) {
