@@ -90,6 +90,7 @@ void AudioMixer::reset()
     for (size_t i = 0; i < 2; ++i) {
         m_hasDelivered[i] = false;
         m_otherSamplesSinceDelivery[i] = 0;
+        m_trailingSince[i].reset();
     }
     m_echoGuardCurrentAttenuation = 1.0f;
     m_adaptiveMicBoost.store(1.0f, std::memory_order_relaxed);
@@ -134,6 +135,7 @@ AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t*
     const size_t self = source == Source::Microphone ? 0 : 1;
     m_hasDelivered[self] = true;
     m_otherSamplesSinceDelivery[self] = 0;
+    m_trailingSince[self].reset();
     m_otherSamplesSinceDelivery[1 - self] += count;
 
     DeliveryResult result;
@@ -153,10 +155,16 @@ AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t*
     return result;
 }
 
-bool AudioMixer::isStalled(Source source) const
+bool AudioMixer::isStalled(Source source, bool trailing, double now)
 {
     const size_t index = source == Source::Microphone ? 0 : 1;
-    return !m_hasDelivered[index] || m_otherSamplesSinceDelivery[index] > stallSamples;
+    if (!trailing)
+        return false;
+    if (!m_hasDelivered[index])
+        return true;
+    if (!m_trailingSince[index])
+        m_trailingSince[index] = now;
+    return m_otherSamplesSinceDelivery[index] > stallSamples && now - *m_trailingSince[index] >= stallSeconds;
 }
 
 std::optional<MixStep> AudioMixer::mixBothSources()
@@ -164,9 +172,10 @@ std::optional<MixStep> AudioMixer::mixBothSources()
     // A stalled source is filled with silence to within 0.1 s of the other.
     const size_t m = m_micBufferQueue.size();
     const size_t s = m_sysBufferQueue.size();
-    if (m > s + lagLimitSamples && isStalled(Source::System))
+    const double now = m_clock();
+    if (isStalled(Source::System, m > s + lagLimitSamples, now))
         m_sysBufferQueue.appendZeros(m - s - lagLimitSamples);
-    else if (s > m + lagLimitSamples && isStalled(Source::Microphone))
+    else if (isStalled(Source::Microphone, s > m + lagLimitSamples, now))
         m_micBufferQueue.appendZeros(s - m - lagLimitSamples);
     for (SampleQueue* queue : {&m_micBufferQueue, &m_sysBufferQueue}) {
         if (queue->size() > queueCapSamples)

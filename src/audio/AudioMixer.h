@@ -24,11 +24,14 @@ struct MixStep {
 // hardware input volume and a soft clip.
 //
 // With both sources, a source that has not delivered yet in this recording,
-// or has been silent while the other delivered a quarter of a second, is
-// stalled: the other source is mixed against silence, leading it by at most a
-// tenth of a second. A source that still delivers is never padded, however
-// unevenly its pieces come: its late samples are on their way, and silence in
-// their place would cut a gap into the recording.
+// or has been silent while the other delivered a quarter of a second and has
+// trailed it for half a second by the clock, is stalled: the other source is
+// mixed against silence, leading it by at most a tenth of a second. A source
+// that still delivers is never padded, however unevenly its pieces come: its
+// late samples are on their way, and silence in their place would cut a gap
+// into the recording. The clock matters when the whole process was held up
+// (a busy or swapping machine): both sources then arrive as bursts, one just
+// after the other, and the first burst alone must not make the other stalled.
 //
 // The recorder that owns it:
 // - creates it once with its hardware probe (the constructor already sets the
@@ -65,6 +68,7 @@ public:
     static constexpr size_t chunkSamples = 2 * chunkFrames;
     static constexpr size_t lagLimitSamples = 8820;   // 0.1 s
     static constexpr size_t stallSamples = 22050;     // 0.25 s of the other source
+    static constexpr double stallSeconds = 0.5;       // trailing by the clock
     static constexpr size_t queueCapSamples = 220500; // 2.5 s
 
     explicit AudioMixer(std::shared_ptr<AudioHardwareProbe> probe, Clock clock = {});
@@ -114,7 +118,7 @@ public:
 
 private:
     std::optional<MixStep> mixBothSources();
-    bool isStalled(Source source) const;
+    bool isStalled(Source source, bool trailing, double now);
     std::optional<MixStep> mixMicrophoneChunk();
     std::optional<MixStep> mixSystemChunk();
 
@@ -125,8 +129,10 @@ private:
     SampleQueue m_sysBufferQueue;
     // Per source (microphone, system): whether it delivered in this recording,
     // and how many samples the other source delivered since it last did.
+    // and since when it has trailed the other by more than the lag limit.
     bool m_hasDelivered[2] = {false, false};
     size_t m_otherSamplesSinceDelivery[2] = {0, 0};
+    std::optional<double> m_trailingSince[2];
 
     std::atomic<bool> m_isMicEnabled{true};
     std::atomic<bool> m_isSystemAudioEnabled{true};

@@ -415,6 +415,37 @@ TEST_F(AudioMixerRecorderTest, StopsWritingAtAFullDiskAndLeavesAPlayableFile)
     EXPECT_GT(ToneDetector::peakAmplitude(audio, 2, 44100, systemTone), 0.2);
 }
 
+TEST_F(AudioMixerRecorderTest, KeepsBothSourcesWholeWhenTheWholeProcessIsHeldUp)
+{
+    // A busy or swapping machine holds the whole process up for a second:
+    // the server keeps what both sources captured meanwhile, and both arrive
+    // as bursts, one just after the other. Neither may be cut by silence.
+    TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 12), 1000);
+    TonePlayer mic(QStringLiteral("mic_feed"), sineTone(micTone, 12), 1000);
+    std::atomic<size_t> mixedSamples = 0;
+    m_recorder.onMixedAudioSamples = [&](const std::vector<int16_t>& samples) { mixedSamples += samples.size(); };
+    await(m_recorder.startRecording(outputPath(), testMic));
+    runFor(3000);
+    const double heldAt = double(mixedSamples / 2) / 44100;
+    // A child stops this process and lets it go on a second later.
+    QProcess holder;
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 1; kill -CONT %1")
+                                                                  .arg(QCoreApplication::applicationPid())});
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    runFor(4000);
+    await(m_recorder.stopRecording());
+
+    const std::vector<int16_t> audio = decode(outputPath());
+    const double seconds = double(audio.size() / 2) / 44100;
+    ASSERT_GT(seconds, heldAt + 3.0);
+    for (const double hz : {micTone, systemTone}) {
+        const char* source = hz == micTone ? "the microphone" : "the system audio";
+        for (double from = heldAt - 1.0; from + 0.25 <= seconds - 1.0; from += 0.25)
+            EXPECT_GT(ToneDetector::amplitude(audio, 2, 44100, hz, size_t(from * 44100), size_t(0.25 * 44100)), 0.1)
+                << source << " at " << from << " s, held up at " << heldAt << " s";
+    }
+}
+
 TEST_F(AudioMixerRecorderTest, SystemAudioFollowsTheDefaultOutputWithoutAGap)
 {
     // Two outputs, each playing its own tone; the recording starts on the

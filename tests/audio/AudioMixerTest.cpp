@@ -162,13 +162,19 @@ TEST_F(AudioMixerTest, PadsOnlyASourceThatStoppedDelivering)
 {
     // Both sources delivered once; then only the leader delivers, in pieces of
     // 20 ms. Until the other source has been silent for a quarter of a second
-    // its samples are only late, and nothing is put in their place.
+    // of the leader's samples and half a second by the clock, its samples are
+    // only late, and nothing is put in their place.
     struct Case {
         const char* name;
         size_t leadSamples;
+        double secondsPerPiece;
         bool padded;
     };
-    for (const Case& c : {Case{"late by 0.18 s", 16 * 882, false}, Case{"silent for 0.3 s", 30 * 882, true}}) {
+    for (const Case& c : {Case{"late by 0.18 s", 16 * 882, 0.02, false},
+                          Case{"silent for 0.8 s", 40 * 882, 0.02, true},
+                          // The process was held up: the leader's 0.8 s come at
+                          // once, and the other's follow right after.
+                          Case{"both held up together", 40 * 882, 0.0, false}}) {
         SCOPED_TRACE(c.name);
         for (Source leader : {Source::Microphone, Source::System}) {
             const Source other = leader == Source::Microphone ? Source::System : Source::Microphone;
@@ -183,8 +189,10 @@ TEST_F(AudioMixerTest, PadsOnlyASourceThatStoppedDelivering)
             };
             deliver(leader, 1176);
             deliver(other, 1176);
-            for (size_t lead = 0; lead < c.leadSamples; lead += 882)
+            for (size_t lead = 0; lead < c.leadSamples; lead += 882) {
+                now += c.secondsPerPiece;
                 deliver(leader, 882);
+            }
             if (c.padded)
                 EXPECT_LE(queued(leader) - queued(other), AudioMixer::lagLimitSamples);
             else
