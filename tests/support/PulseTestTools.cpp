@@ -1,6 +1,7 @@
 #include "support/PulseTestTools.h"
 
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <cmath>
 
@@ -70,22 +71,29 @@ std::vector<int16_t> sineTone(double frequency, double seconds, double amplitude
     return samples;
 }
 
+// The player reads its samples from a file: written through a pipe, they
+// would reach it only while the test turns its event loop, and a test held up
+// for a moment would starve the player.
 struct TonePlayer::Process {
+    QTemporaryFile samples;
     QProcess process;
 };
 
 TonePlayer::TonePlayer(const QString& sink, const std::vector<int16_t>& samples, int latencyMs)
     : m_process(new Process)
 {
+    const qint64 bytes = qint64(samples.size() * sizeof(int16_t));
+    const bool written = m_process->samples.open()
+        && m_process->samples.write(reinterpret_cast<const char*>(samples.data()), bytes) == bytes
+        && m_process->samples.flush();
+    EXPECT_TRUE(written) << m_process->samples.errorString().toStdString();
+    m_process->process.setStandardInputFile(m_process->samples.fileName());
     m_process->process.start(QStringLiteral("pacat"),
                              {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
                               QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                               QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
                               QStringLiteral("--latency-msec=%1").arg(latencyMs)});
     EXPECT_TRUE(m_process->process.waitForStarted(5000));
-    m_process->process.write(reinterpret_cast<const char*>(samples.data()),
-                             qint64(samples.size() * sizeof(int16_t)));
-    m_process->process.closeWriteChannel();
 }
 
 TonePlayer::~TonePlayer()
