@@ -85,15 +85,17 @@ void PulseCaptureMonitor::refreshOutputs()
                                               [this](const QList<PulseSourceOutputInfo>& outputs) { m_outputs = outputs; });
 }
 
-void PulseCaptureMonitor::onServerEvent(PulseContext::Facility facility, PulseContext::Change, quint32 index)
+void PulseCaptureMonitor::onServerEvent(PulseContext::Facility facility, PulseContext::Change, quint32)
 {
     switch (facility) {
     case PulseContext::Facility::Server: // the default source may have changed
         refreshServer();
         break;
     case PulseContext::Facility::Source:
-        if (index == m_defaultSourceIndex || m_defaultSourceIndex == PA_INVALID_INDEX)
-            refreshDefaultSource();
+        // Any source's change also asks for the default again: PipeWire's
+        // service may tell a long-lived connection of a new default late or
+        // not at all, and a source changing state often comes with it.
+        refreshServer();
         break;
     case PulseContext::Facility::SourceOutput:
         refreshOutputs();
