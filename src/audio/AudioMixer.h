@@ -29,9 +29,10 @@ struct MixStep {
 // mixed against silence, leading it by at most a tenth of a second. A source
 // that still delivers is never padded, however unevenly its pieces come: its
 // late samples are on their way, and silence in their place would cut a gap
-// into the recording. The clock matters when the whole process was held up
-// (a busy or swapping machine): both sources then arrive as bursts, one just
-// after the other, and the first burst alone must not make the other stalled.
+// into the recording. The clock matters when the whole process was held up (a
+// busy or swapping machine): both sources then arrive as bursts, the second
+// up to a few hundred milliseconds after the first, and the first burst alone
+// must not make the other stalled.
 //
 // The recorder that owns it:
 // - creates it once with its hardware probe (the constructor already sets the

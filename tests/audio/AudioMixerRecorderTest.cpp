@@ -497,10 +497,19 @@ TEST_F(AudioMixerRecorderTest, SystemAudioFollowsTheDefaultOutputWithoutAGap)
                              Switch{"back to the first", backToFirst, secondTone, firstTone}}) {
         SCOPED_TRACE(sw.name);
         EXPECT_GT(level(sw.before, sw.at - 1.0, 0.8), 0.2) << "the old output before the switch";
-        EXPECT_GT(level(sw.after, sw.at + 1.2, 0.8), 0.2) << "the new output after it";
+        // The session manager makes the new default in its own time (seconds
+        // on a busy machine); the old output is recorded until then. The new
+        // one is heard within 2.5 s, and goes on.
+        double heardFrom = -1;
+        for (double t = sw.at; t < sw.at + 2.5 && heardFrom < 0; t += 0.1) {
+            if (level(sw.after, t, 0.2) > 0.2)
+                heardFrom = t;
+        }
+        EXPECT_GE(heardFrom, 0) << "the new output within 2.5 s of the switch";
+        EXPECT_GT(level(sw.after, heardFrom + 0.1, 0.6), 0.2) << "the new output, heard from " << heardFrom << " s";
         // No stretch of a second or more around the switch without either.
         double silentSince = -1;
-        for (double t = sw.at - 0.5; t < sw.at + 2.0; t += 0.05) {
+        for (double t = sw.at - 0.5; t < sw.at + 2.8; t += 0.05) {
             const bool heard = level(sw.before, t, 0.05) > 0.1 || level(sw.after, t, 0.05) > 0.1;
             if (heard)
                 silentSince = -1;

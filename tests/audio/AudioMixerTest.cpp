@@ -161,20 +161,20 @@ TEST_F(AudioMixerTest, PadsTheLaggingSourceWithSilenceToWithinATenthOfASecond)
 TEST_F(AudioMixerTest, PadsOnlyASourceThatStoppedDelivering)
 {
     // Both sources delivered once; then only the leader delivers, in pieces of
-    // 20 ms. Until the other source has been silent for a quarter of a second
-    // of the leader's samples and half a second by the clock, its samples are
-    // only late, and nothing is put in their place.
+    // 10 ms. Until the other source has been silent for a quarter of a second
+    // of the leader's samples and has trailed it for half a second by the
+    // clock, its samples are only late, and nothing is put in their place.
     struct Case {
         const char* name;
         size_t leadSamples;
         double secondsPerPiece;
         bool padded;
     };
-    for (const Case& c : {Case{"late by 0.18 s", 16 * 882, 0.02, false},
-                          Case{"silent for 0.8 s", 40 * 882, 0.02, true},
+    for (const Case& c : {Case{"late by 0.16 s", 16 * 882, 0.01, false},
+                          Case{"silent for 0.8 s", 80 * 882, 0.01, true},
                           // The process was held up: the leader's 0.8 s come at
                           // once, and the other's follow right after.
-                          Case{"both held up together", 40 * 882, 0.0, false}}) {
+                          Case{"both held up together", 80 * 882, 0.0, false}}) {
         SCOPED_TRACE(c.name);
         for (Source leader : {Source::Microphone, Source::System}) {
             const Source other = leader == Source::Microphone ? Source::System : Source::Microphone;
