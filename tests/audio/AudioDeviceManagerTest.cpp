@@ -5,6 +5,7 @@
 #include "support/PulseTestTools.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
+#include "support/SharedConnectionDefaults.h"
 
 #include <QSignalBlocker>
 #include <QSignalSpy>
@@ -92,6 +93,8 @@ TEST(AudioDeviceManager, FollowsMicrophonesComingAndGoing)
 
 TEST(AudioDeviceManager, FollowsTheDefaultWithoutMovingTheChoice)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     AudioDeviceManager manager;
     ExtraMicrophone usb(QStringLiteral("usb_mic"));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lists(manager, QStringLiteral("usb_mic")); }, 2000));
@@ -104,6 +107,8 @@ TEST(AudioDeviceManager, FollowsTheDefaultWithoutMovingTheChoice)
 
 TEST(AudioDeviceManager, FallsBackToTheFirstWhenNoMicrophoneIsDefault)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     AudioDeviceManager manager;
     ExtraMicrophone usb(QStringLiteral("usb_mic"));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return lists(manager, QStringLiteral("usb_mic")); }, 2000));
@@ -130,6 +135,8 @@ TEST(AudioDeviceManager, AnUnlistedChoiceStaysUntilTheNextRefresh)
 
 TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     // Asks the server itself, without turning the event loop, so the
     // manager's list stays as it was. PipeWire's service brings each
     // connection its news on its own, pactl's before another's: ask over the

@@ -6,6 +6,7 @@
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
 #include "support/ToneDetector.h"
+#include "support/SharedConnectionDefaults.h"
 
 #include "SmallFileSystem.h"
 
@@ -448,6 +449,8 @@ TEST_F(AudioMixerRecorderTest, KeepsBothSourcesWholeWhenTheWholeProcessIsHeldUp)
 
 TEST_F(AudioMixerRecorderTest, SystemAudioFollowsTheDefaultOutputWithoutAGap)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     // Two outputs, each playing its own tone; the recording starts on the
     // first, the default moves to the second and back, and then the followed
     // output goes away.

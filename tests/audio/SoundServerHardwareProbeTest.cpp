@@ -3,6 +3,7 @@
 #include "support/PulseTestTools.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
+#include "support/SharedConnectionDefaults.h"
 
 #include <cmath>
 
@@ -32,6 +33,8 @@ TEST(SoundServerHardwareProbe, ReadsTheInputVolumeSliderOfTheDefaultSource)
 
 TEST(SoundServerHardwareProbe, NamesTheDefaultOutputForTheHeadphoneCheck)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     struct Case {
         const char* description;
         bool headphones;

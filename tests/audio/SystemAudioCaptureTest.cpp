@@ -6,6 +6,7 @@
 #include "support/PulseTestTools.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
+#include "support/SharedConnectionDefaults.h"
 
 #include <QThread>
 
@@ -73,6 +74,8 @@ TEST(SystemAudioCapture, StopWhenNeverStartedDoesNothing)
 
 TEST(SystemAudioCapture, FollowsTheDefaultOutput)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     TemporaryOutput headset(QStringLiteral("headset_out"));
     CapturedAudio audio;
     SystemAudioCapture capture;
@@ -111,6 +114,8 @@ TEST(SystemAudioCapture, FollowsTheDefaultOutput)
 
 TEST(SystemAudioCapture, AStoppedCaptureFollowsNothing)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     TemporaryOutput other(QStringLiteral("other_out"));
     SystemAudioCapture capture;
     capture.start().waitForFinished();

@@ -4,6 +4,7 @@
 #include "platform/pulse/PulseRecordStream.h"
 #include "support/PulseTestTools.h"
 #include "support/TestEnvironment.h"
+#include "support/SharedConnectionDefaults.h"
 
 #include <QSignalSpy>
 
@@ -86,6 +87,8 @@ TEST_F(PulseCaptureMonitorTest, OwnRecordingRunsTheSourceButIsNotSomeoneElses)
 
 TEST_F(PulseCaptureMonitorTest, FollowsANewDefaultSource)
 {
+    if (!sharedConnectionFollowsDefaults())
+        GTEST_SKIP() << frozenDefaultsReason;
     ParecRecorder onMonitor(QStringLiteral("Recorder"), QStringLiteral("test_sink.monitor"));
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return hasStream(monitor, QStringLiteral("Recorder")); }));
     EXPECT_FALSE(monitor.isDefaultSourceRunning(false));
