@@ -119,6 +119,7 @@ public:
 
 private:
     std::optional<MixStep> mixBothSources();
+    // Also notes when a trailing source began to trail.
     bool isStalled(Source source, bool trailing, double now);
     std::optional<MixStep> mixMicrophoneChunk();
     std::optional<MixStep> mixSystemChunk();
@@ -129,8 +130,8 @@ private:
     SampleQueue m_micBufferQueue;
     SampleQueue m_sysBufferQueue;
     // Per source (microphone, system): whether it delivered in this recording,
-    // and how many samples the other source delivered since it last did.
-    // and since when it has trailed the other by more than the lag limit.
+    // how many samples the other source delivered since it last did, and since
+    // when it has trailed the other by more than the lag limit.
     bool m_hasDelivered[2] = {false, false};
     size_t m_otherSamplesSinceDelivery[2] = {0, 0};
     std::optional<double> m_trailingSince[2];
