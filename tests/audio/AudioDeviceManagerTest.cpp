@@ -3,9 +3,9 @@
 #include "platform/pulse/PulseContext.h"
 
 #include "support/PulseTestTools.h"
+#include "support/SharedConnectionDefaults.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
-#include "support/SharedConnectionDefaults.h"
 
 #include <QSignalBlocker>
 #include <QSignalSpy>
@@ -142,17 +142,9 @@ TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
     // connection its news on its own, pactl's before another's: ask over the
     // connection the manager asks.
     PulseContext& pulse = PulseContext::shared();
-    const auto serverSays = [](const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            if (done())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    };
     AudioDeviceManager manager;
     ExtraMicrophone usb(QStringLiteral("usb_mic"));
-    ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.source(QStringLiteral("usb_mic"))).has_value(); }));
+    ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.source(QStringLiteral("usb_mic"))).has_value(); }, 15000));
 
     struct Case {
         const char* name;
@@ -167,7 +159,7 @@ TEST(AudioDeviceManager, RecordsFromTheServerWhileTheListIsBehind)
         SCOPED_TRACE(c.name);
         const QString serverDefault = QString::fromLatin1(c.serverDefault);
         pactl({QStringLiteral("set-default-source"), serverDefault});
-        ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.serverInfo()).defaultSourceName == serverDefault; }));
+        ASSERT_TRUE(serverSays([&] { return PulseContext::wait(pulse.serverInfo()).defaultSourceName == serverDefault; }, 15000));
         manager.setSelectedMicID(QString::fromLatin1(c.choice));
         const std::optional<AudioDevice> device = manager.selectedMicDevice();
         if (c.recorded) {

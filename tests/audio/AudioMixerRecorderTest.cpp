@@ -3,10 +3,10 @@
 #include "common/Error.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/PulseTestTools.h"
+#include "support/SharedConnectionDefaults.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
 #include "support/ToneDetector.h"
-#include "support/SharedConnectionDefaults.h"
 
 #include "SmallFileSystem.h"
 
@@ -616,8 +616,9 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
     // every recorder of its sources hears as a stretch of silence: pacat
     // records the same sources alongside, and an attempt in which it heard a
     // jump is tried again, since it cannot tell the recorder's jumps apart.
-    // A missed cycle may also reach only a stream with a shorter buffer than
-    // pacat's, as ours is: a jump must come back in every attempt to fail.
+    // pacat runs in a process of its own, which a busy machine may hold up
+    // at other moments than ours: a jump must come back in every attempt to
+    // fail.
     struct Case {
         const char* name;
         bool mic;

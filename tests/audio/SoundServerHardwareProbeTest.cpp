@@ -1,9 +1,9 @@
 #include "audio/SoundServerHardwareProbe.h"
 
 #include "support/PulseTestTools.h"
+#include "support/SharedConnectionDefaults.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
-#include "support/SharedConnectionDefaults.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 #include "common/Error.h"
 #include "platform/pulse/PulseContext.h"
 #include "support/PulseTestTools.h"
+#include "support/SharedConnectionDefaults.h"
 #include "support/TemporaryModule.h"
 #include "support/TestEnvironment.h"
-#include "support/SharedConnectionDefaults.h"
 
 #include <QThread>
 

@@ -3,8 +3,8 @@
 #include "platform/pulse/PulseCaptureMonitor.h"
 #include "platform/pulse/PulseRecordStream.h"
 #include "support/PulseTestTools.h"
-#include "support/TestEnvironment.h"
 #include "support/SharedConnectionDefaults.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 

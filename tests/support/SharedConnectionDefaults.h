@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 // PipeWire's PulseAudio service (0.3.65) at times keeps one connection's
@@ -13,6 +15,18 @@
 // sees each change: in whole test runs, this process's shared connection went
 // on answering the old default for 15 s. No test of following the defaults
 // can run over such a connection.
+
+// Asks `done` every 50 ms until it holds or `timeoutMs` passes, without turning
+// the event loop (so nothing of the test's own reacts meanwhile).
+inline bool serverSays(const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (done())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
 
 inline constexpr const char* frozenDefaultsReason =
     "PipeWire's service does not tell this process's connection of new defaults (pactl sees them)";
@@ -25,15 +39,15 @@ inline bool sharedConnectionFollowsDefaults()
 {
     PulseContext& pulse = PulseContext::shared();
     const auto connectionSays = [&](const QString& sink) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            try {
-                if (PulseContext::wait(pulse.serverInfo()).defaultSinkName == sink)
-                    return true;
-            } catch (const Error&) {
-            }
-            QThread::msleep(50);
-        }
-        return false;
+        return serverSays(
+            [&] {
+                try {
+                    return PulseContext::wait(pulse.serverInfo()).defaultSinkName == sink;
+                } catch (const Error&) {
+                    return false;
+                }
+            },
+            5000);
     };
     const QString home = PulseTestTools::pactl({QStringLiteral("get-default-sink")});
     const QString away = home == QStringLiteral("mic_feed") ? QStringLiteral("test_sink") : QStringLiteral("mic_feed");
