@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -40,6 +42,13 @@ float rms(const int16_t* samples, size_t count)
     return static_cast<float>(std::sqrt(static_cast<double>(sum) / static_cast<double>(count)) / 32768.0);
 }
 
+// The frames up to a position worked out in seconds and back, which may come
+// a hair short of a whole frame.
+int64_t wholeFrames(double position)
+{
+    return int64_t(std::floor(position + 1e-3));
+}
+
 float clampSingleSource(float y)
 {
     return std::clamp(y, -singleSourceClamp, singleSourceClamp);
@@ -51,7 +60,7 @@ AudioMixer::AudioMixer(std::shared_ptr<AudioHardwareProbe> probe, Clock clock)
     : m_probe(std::move(probe))
     , m_clock(clock ? std::move(clock) : Clock(steadySeconds))
 {
-    snapCompensationToInputVolume();
+    reset();
 }
 
 float AudioMixer::boostTarget(float micLevel)
@@ -83,15 +92,16 @@ int16_t AudioMixer::toSample(float y)
     return static_cast<int16_t>(static_cast<int32_t>(y));
 }
 
-void AudioMixer::reset()
+void AudioMixer::reset(std::optional<double> startSeconds)
 {
-    m_micBufferQueue.clear();
-    m_sysBufferQueue.clear();
-    for (size_t i = 0; i < 2; ++i) {
-        m_hasDelivered[i] = false;
-        m_otherSamplesSinceDelivery[i] = 0;
-        m_trailingSince[i].reset();
-    }
+    m_recording.start(startSeconds.value_or(m_clock()));
+    m_mic.clear();
+    m_sys.clear();
+    m_mixedFrames = 0;
+    for (std::optional<double>& since : m_trailingSince)
+        since.reset();
+    m_queueLimitReported = false;
+    m_lastDeliveryAt.reset();
     m_echoGuardCurrentAttenuation = 1.0f;
     m_adaptiveMicBoost.store(1.0f, std::memory_order_relaxed);
     snapCompensationToInputVolume();
@@ -129,65 +139,111 @@ bool AudioMixer::isHeadphonesOutput()
     return m_cachedIsHeadphones;
 }
 
-AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t* samples, size_t count)
+AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t* samples, size_t count,
+                                                   const CaptureTiming& timing)
 {
-    (source == Source::Microphone ? m_micBufferQueue : m_sysBufferQueue).append(samples, count);
-    const size_t self = source == Source::Microphone ? 0 : 1;
-    m_hasDelivered[self] = true;
-    m_otherSamplesSinceDelivery[self] = 0;
-    m_trailingSince[self].reset();
-    m_otherSamplesSinceDelivery[1 - self] += count;
-
     DeliveryResult result;
     const bool mic = isMicEnabled();
     const bool system = isSystemAudioEnabled();
-    if (mic && system) {
-        if (std::optional<MixStep> step = mixBothSources())
-            result.steps.push_back(std::move(*step));
-    } else if (mic || system) {
-        // Every whole chunk queued, so a source delivering more than a chunk at
-        // a time never builds up a backlog.
-        while (std::optional<MixStep> step = mic ? mixMicrophoneChunk() : mixSystemChunk())
-            result.steps.push_back(std::move(*step));
-    } else {
+    if (!mic && !system) {
         result.noSourceEnabled = true;
+        return result;
+    }
+    // A source that is off takes no part.
+    if (!(source == Source::Microphone ? mic : system))
+        return result;
+    const double now = m_clock();
+    // After a stretch in which nothing came at all (the process was held
+    // up), a source counts as trailing only from now: its pieces may be on
+    // their way.
+    if (m_lastDeliveryAt && now - *m_lastDeliveryAt > pauseInDeliveriesSeconds) {
+        for (std::optional<double>& since : m_trailingSince) {
+            if (since)
+                since = now;
+        }
+    }
+    m_lastDeliveryAt = now;
+    timeline(source).add(samples, count, timing, now);
+    m_trailingSince[source == Source::Microphone ? 0 : 1].reset();
+    if (mic && system) {
+        const int64_t frames = mixableEnd(now) - m_mixedFrames;
+        if (frames >= int64_t(chunkFrames)) {
+            if (std::optional<MixStep> step = mixBothSources(size_t(frames)))
+                result.steps.push_back(std::move(*step));
+        }
+        return result;
+    }
+    // Every whole chunk placed, so a source delivering more than a chunk at a
+    // time never builds up a backlog.
+    const int64_t end = wholeFrames(timeline(source).horizon(now));
+    while (end - m_mixedFrames >= int64_t(chunkFrames)) {
+        std::optional<MixStep> step = mic ? mixMicrophoneChunk() : mixSystemChunk();
+        if (!step)
+            break;
+        result.steps.push_back(std::move(*step));
     }
     return result;
 }
 
-bool AudioMixer::isStalled(Source source, bool trailing, double now)
+bool AudioMixer::hasDeliveredUpTo(Source source, double seconds)
 {
-    const size_t index = source == Source::Microphone ? 0 : 1;
-    if (!trailing)
-        return false;
-    if (!m_hasDelivered[index])
-        return true;
-    if (!m_trailingSince[index])
-        m_trailingSince[index] = now;
-    return m_otherSamplesSinceDelivery[index] > stallSamples && now - *m_trailingSince[index] >= stallSeconds;
+    return timeline(source).hasDeliveredUpTo(seconds);
 }
 
-std::optional<MixStep> AudioMixer::mixBothSources()
+bool AudioMixer::isStalled(Source source, bool trailing, double now)
 {
-    // A stalled source is filled with silence to within 0.1 s of the other.
-    const size_t m = m_micBufferQueue.size();
-    const size_t s = m_sysBufferQueue.size();
-    const double now = m_clock();
-    if (isStalled(Source::System, m > s + lagLimitSamples, now))
-        m_sysBufferQueue.appendZeros(m - s - lagLimitSamples);
-    else if (isStalled(Source::Microphone, s > m + lagLimitSamples, now))
-        m_micBufferQueue.appendZeros(s - m - lagLimitSamples);
-    for (SampleQueue* queue : {&m_micBufferQueue, &m_sysBufferQueue}) {
-        if (queue->size() > queueCapSamples)
-            queue->dropFront(queue->size() - queueCapSamples);
+    std::optional<double>& since = m_trailingSince[source == Source::Microphone ? 0 : 1];
+    if (!trailing) {
+        since.reset();
+        return false;
     }
+    if (!since)
+        since = now;
+    const std::optional<double> last = timeline(source).lastDeliveryAt();
+    return (!last || now - *last >= stallSeconds) && now - *since >= stallSeconds;
+}
 
-    const size_t frames = std::min(m_micBufferQueue.size() / 2, m_sysBufferQueue.size() / 2);
-    if (frames < chunkFrames)
-        return std::nullopt;
+int64_t AudioMixer::mixableEnd(double now)
+{
+    double mic = m_mic.horizon(now);
+    double system = m_sys.horizon(now);
+    // A stalled source is silent up to where its pieces would long have come.
+    const double stalledUpTo = m_recording.reachedBy(now - stallSeconds);
+    if (isStalled(Source::Microphone, mic < system, now))
+        mic = std::max(mic, std::min(system, stalledUpTo));
+    else if (isStalled(Source::System, system < mic, now))
+        system = std::max(system, std::min(mic, stalledUpTo));
+    double end = std::min(mic, system);
+    // A source does not wait for the other without end.
+    const double limit = queueLimitSeconds * RecordingTimeline::rate;
+    const double waiting = std::max(m_mic.deliveredEnd(), m_sys.deliveredEnd()) - limit;
+    if (waiting > end) {
+        if (!m_queueLimitReported) {
+            m_queueLimitReported = true;
+            std::printf("[AudioMixer] %s delivered nothing for %.0f seconds of the recording; mixing without it\n",
+                        mic < system ? "The microphone" : "The system audio", queueLimitSeconds);
+            std::fflush(stdout);
+        }
+        end = waiting;
+    }
+    return wholeFrames(end);
+}
+
+void AudioMixer::renderBoth(size_t frames)
+{
+    m_micFrames.resize(frames * 2);
+    m_sysFrames.resize(frames * 2);
+    m_mic.render(frames, m_micFrames.data());
+    m_sys.render(frames, m_sysFrames.data());
+    m_mixedFrames += int64_t(frames);
+}
+
+std::optional<MixStep> AudioMixer::mixBothSources(size_t frames)
+{
+    renderBoth(frames);
     const size_t n = 2 * frames;
-    const int16_t* mic = m_micBufferQueue.data();
-    const int16_t* sys = m_sysBufferQueue.data();
+    const int16_t* mic = m_micFrames.data();
+    const int16_t* sys = m_sysFrames.data();
 
     const float targetCompensation = 1.0f / fetchInputHardwareVolume();
     float compensation = smoothedHwCompensation();
@@ -230,18 +286,14 @@ std::optional<MixStep> AudioMixer::mixBothSources()
     }
     m_echoGuardCurrentAttenuation = attenuation;
     m_smoothedHwCompensation.store(compensation, std::memory_order_relaxed);
-
-    m_micBufferQueue.dropFront(n);
-    m_sysBufferQueue.dropFront(n);
     step.amplitude = static_cast<float>(peak) / fullScale;
     return step;
 }
 
 std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
 {
-    if (m_micBufferQueue.size() < chunkSamples)
-        return std::nullopt;
-    const int16_t* mic = m_micBufferQueue.data();
+    renderBoth(chunkFrames);
+    const int16_t* mic = m_micFrames.data();
     const float targetCompensation = 1.0f / fetchInputHardwareVolume();
     float compensation = smoothedHwCompensation();
     const float micGainNow = micGain();
@@ -257,16 +309,14 @@ std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
         step.samples[i] = toSample(softClip(y));
     }
     m_smoothedHwCompensation.store(compensation, std::memory_order_relaxed);
-    m_micBufferQueue.dropFront(chunkSamples);
     step.amplitude = peak / fullScale * singleSourceAmplitudeFactor;
     return step;
 }
 
 std::optional<MixStep> AudioMixer::mixSystemChunk()
 {
-    if (m_sysBufferQueue.size() < chunkSamples)
-        return std::nullopt;
-    const int16_t* sys = m_sysBufferQueue.data();
+    renderBoth(chunkFrames);
+    const int16_t* sys = m_sysFrames.data();
     const float sysGainNow = sysGain();
 
     MixStep step;
@@ -277,7 +327,6 @@ std::optional<MixStep> AudioMixer::mixSystemChunk()
         peak = std::max(peak, std::abs(y));
         step.samples[i] = toSample(clampSingleSource(y));
     }
-    m_sysBufferQueue.dropFront(chunkSamples);
     step.amplitude = peak / fullScale * singleSourceAmplitudeFactor;
     return step;
 }
@@ -286,30 +335,32 @@ std::vector<int16_t> AudioMixer::flush()
 {
     const bool mic = isMicEnabled();
     const bool system = isSystemAudioEnabled();
+    m_mic.placeAll();
+    m_sys.placeAll();
+    double end = 0;
+    if (mic)
+        end = std::max(end, m_mic.deliveredEnd());
+    if (system)
+        end = std::max(end, m_sys.deliveredEnd());
+    // Up to the stop, not beyond what was delivered.
+    end = std::min(end, m_recording.reachedBy(std::numeric_limits<double>::max()));
+    const size_t frames = size_t(std::max<int64_t>(0, wholeFrames(end) - m_mixedFrames));
+    renderBoth(frames);
     const float micFactor = micGain() * smoothedHwCompensation();
     const float sysGainNow = sysGain();
+    const int16_t* micSamples = m_micFrames.data();
+    const int16_t* sysSamples = m_sysFrames.data();
     std::vector<int16_t> out;
-    if (mic && system) {
-        const size_t n = std::max(m_micBufferQueue.size(), m_sysBufferQueue.size());
-        m_micBufferQueue.appendZeros(n - m_micBufferQueue.size());
-        m_sysBufferQueue.appendZeros(n - m_sysBufferQueue.size());
-        out.resize(n);
-        const int16_t* micSamples = m_micBufferQueue.data();
-        const int16_t* sysSamples = m_sysBufferQueue.data();
-        for (size_t i = 0; i < n; ++i)
+    if (!mic && !system)
+        return out;
+    out.resize(frames * 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (mic && system)
             out[i] = toSample(micFactor * micSamples[i] + sysGainNow * sysSamples[i]);
-    } else if (mic) {
-        out.resize(m_micBufferQueue.size());
-        const int16_t* micSamples = m_micBufferQueue.data();
-        for (size_t i = 0; i < out.size(); ++i)
+        else if (mic)
             out[i] = toSample(clampSingleSource(micFactor * micSamples[i]));
-    } else if (system) {
-        out.resize(m_sysBufferQueue.size());
-        const int16_t* sysSamples = m_sysBufferQueue.data();
-        for (size_t i = 0; i < out.size(); ++i)
+        else
             out[i] = toSample(clampSingleSource(sysGainNow * sysSamples[i]));
     }
-    m_micBufferQueue.clear();
-    m_sysBufferQueue.clear();
     return out;
 }

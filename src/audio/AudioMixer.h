@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audio/AudioHardwareProbe.h"
-#include "audio/SampleQueue.h"
+#include "audio/CaptureTiming.h"
+#include "audio/RecordingTimeline.h"
+#include "audio/SourceTimeline.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,16 +25,19 @@ struct MixStep {
 // speakers play, an adaptive boost for a soft voice, compensation of a lowered
 // hardware input volume and a soft clip.
 //
-// With both sources, a source that has not delivered yet in this recording,
-// or has been silent while the other delivered a quarter of a second and has
-// trailed it for half a second by the clock, is stalled: the other source is
-// mixed against silence, leading it by at most a tenth of a second. A source
-// that still delivers is never padded, however unevenly its pieces come: its
-// late samples are on their way, and silence in their place would cut a gap
-// into the recording. The clock matters when the whole process was held up (a
-// busy or swapping machine): both sources then arrive as bursts, the second
-// up to a few hundred milliseconds after the first, and the first burst alone
-// must not make the other stalled.
+// Each source's pieces are placed in the recording by when they were captured
+// (SourceTimeline), not by how many samples came before them: a stretch a
+// source did not capture is silence of that length in its place, and the two
+// stay together through switched outputs, returning devices, a held-up
+// process and two device clocks. A moment is mixed once both sources have
+// placed it for good. A source that has delivered nothing for `stallSeconds`
+// while the other went on, and has trailed the other that long by the clock,
+// is silent from then on until it delivers again (its later pieces go where
+// they belong): when the whole process was held up, both sources arrive as
+// bursts, the second up to a few hundred milliseconds after the first, and the
+// first burst alone must not make the other silent. A source whose pieces wait
+// more than `queueLimitSeconds` for the other is mixed against silence, and the
+// log says so.
 //
 // The recorder that owns it:
 // - creates it once with its hardware probe (the constructor already sets the
@@ -40,14 +45,17 @@ struct MixStep {
 //   properties to the setters, from any thread; a change counts from the next
 //   step;
 // - on its serial mixer queue, and only there:
-//   * reset() when a recording starts, before the encoder is created;
-//   * mixDelivery() once per buffer a capture delivered while recording with
-//     that source enabled; for each returned step, in order: encode
-//     step.samples, hand them to onMixedAudioSamples, add min(step.amplitude,
-//     1) to the live waveform, then the level report. A result with
-//     noSourceEnabled asks for the level report alone; no steps, nothing;
-//   * flush() at stop, after every delivery queued before it; encode what it
-//     returns (even nothing). No levels, waveform or amplitude for the flush;
+//   * reset() when a recording starts, with the moment it starts;
+//     pause(), resume() and stopAt() with the moments the user asked for;
+//   * mixDelivery() once per buffer a capture delivered while recording or
+//     paused with that source enabled; for each returned step, in order:
+//     encode step.samples, hand them to onMixedAudioSamples, add
+//     min(step.amplitude, 1) to the live waveform, then the level report. A
+//     result with noSourceEnabled asks for the level report alone; no steps,
+//     nothing;
+//   * flush() at stop, after every delivery of what was captured before the
+//     stop; encode what it returns (even nothing). No levels, waveform or
+//     amplitude for the flush;
 //   (encode throws the encoder's write error, which the recorder must catch
 //   on the queue and report at stop rather than lose);
 // - from any thread, for the level report: fetchInputHardwareVolume(),
@@ -67,27 +75,38 @@ public:
 
     static constexpr size_t chunkFrames = 576;
     static constexpr size_t chunkSamples = 2 * chunkFrames;
-    static constexpr size_t lagLimitSamples = 8820;   // 0.1 s
-    static constexpr size_t stallSamples = 22050;     // 0.25 s of the other source
-    static constexpr double stallSeconds = 0.5;       // trailing by the clock
-    static constexpr size_t queueCapSamples = 220500; // 2.5 s
+    static constexpr double stallSeconds = 1.0;
+    // Enough for a process held up for ten seconds with room to spare.
+    static constexpr double queueLimitSeconds = 30.0;
 
     explicit AudioMixer(std::shared_ptr<AudioHardwareProbe> probe, Clock clock = {});
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // Mixer queue.
-    void reset();
-    DeliveryResult mixDelivery(Source source, const int16_t* samples, size_t count);
-    DeliveryResult mixDelivery(Source source, const std::vector<int16_t>& samples)
+    // Mixer queue. Moments are seconds on the steady clock; without one, the
+    // mixer's clock says when.
+    void reset(std::optional<double> startSeconds = std::nullopt);
+    void pause(double seconds) { m_recording.pause(seconds); }
+    void resume(double seconds) { m_recording.resume(seconds); }
+    // Nothing captured after `seconds` is part of the recording.
+    void stopAt(double seconds) { m_recording.pause(seconds); }
+    DeliveryResult mixDelivery(Source source, const int16_t* samples, size_t count, const CaptureTiming& timing = {});
+    DeliveryResult mixDelivery(Source source, const std::vector<int16_t>& samples, const CaptureTiming& timing = {})
     {
-        return mixDelivery(source, samples.data(), samples.size());
+        return mixDelivery(source, samples.data(), samples.size(), timing);
     }
+    // Whether an enabled source has delivered what it captured up to
+    // `seconds`.
+    bool hasDeliveredUpTo(Source source, double seconds);
+    // Mixes what is left, up to the stop (or to the end of what was
+    // delivered, when that is earlier).
     std::vector<int16_t> flush();
     bool isHeadphonesOutput();
     float echoGuardCurrentAttenuation() const { return m_echoGuardCurrentAttenuation; }
-    size_t micQueuedSamples() const { return m_micBufferQueue.size(); }
-    size_t sysQueuedSamples() const { return m_sysBufferQueue.size(); }
+    // Frames mixed so far in this recording.
+    int64_t mixedFrames() const { return m_mixedFrames; }
+    // Frames of a source left out for coming too late for their place.
+    int64_t droppedFrames(Source source) const { return timeline(source).droppedFrames(); }
 
     // Any thread.
     void setMicGain(float gain) { m_micGain.store(gain, std::memory_order_relaxed); }
@@ -118,23 +137,35 @@ public:
     static int16_t toSample(float y);
 
 private:
-    std::optional<MixStep> mixBothSources();
+    SourceTimeline& timeline(Source source) { return source == Source::Microphone ? m_mic : m_sys; }
+    const SourceTimeline& timeline(Source source) const { return source == Source::Microphone ? m_mic : m_sys; }
+    // How far both sources are placed for good, counting a stalled one as
+    // silent.
+    int64_t mixableEnd(double now);
     // Also notes when a trailing source began to trail.
     bool isStalled(Source source, bool trailing, double now);
+    std::optional<MixStep> mixBothSources(size_t frames);
     std::optional<MixStep> mixMicrophoneChunk();
     std::optional<MixStep> mixSystemChunk();
+    void renderBoth(size_t frames);
 
     std::shared_ptr<AudioHardwareProbe> m_probe;
     Clock m_clock;
 
-    SampleQueue m_micBufferQueue;
-    SampleQueue m_sysBufferQueue;
-    // Per source (microphone, system): whether it delivered in this recording,
-    // how many samples the other source delivered since it last did, and since
-    // when it has trailed the other by more than the lag limit.
-    bool m_hasDelivered[2] = {false, false};
-    size_t m_otherSamplesSinceDelivery[2] = {0, 0};
+    RecordingTimeline m_recording;
+    SourceTimeline m_mic{m_recording};
+    SourceTimeline m_sys{m_recording};
+    int64_t m_mixedFrames = 0;
+    // Rendered and not yet mixed; reused between steps.
+    std::vector<int16_t> m_micFrames;
+    std::vector<int16_t> m_sysFrames;
+    // Per source (microphone, system): since when it has trailed the other.
     std::optional<double> m_trailingSince[2];
+    // When the last delivery of either source came; a longer wait than this
+    // between two means the process was held up.
+    std::optional<double> m_lastDeliveryAt;
+    static constexpr double pauseInDeliveriesSeconds = 0.25;
+    bool m_queueLimitReported = false;
 
     std::atomic<bool> m_isMicEnabled{true};
     std::atomic<bool> m_isSystemAudioEnabled{true};

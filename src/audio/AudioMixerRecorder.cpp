@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr float minimumAmplitude = 0.05f;
 // Time for the device list to settle after a source went away: an unplugged
 // microphone may be followed by another one being chosen.
 constexpr int sourceLossSettleMs = 1500;
+// How long a stop waits for what the sources captured up to it.
+constexpr int stopWaitMs = 1000;
 
 int64_t nowNs()
 {
@@ -94,18 +97,35 @@ void AudioMixerRecorder::onCapturedBuffer(AudioMixer::Source source, const Captu
         return;
     (isMicrophone ? m_currentMicLevel : m_currentSysLevel) = std::min(extracted.rms * 4, 1.0f);
     const bool enabled = isMicrophone ? m_mixer.isMicEnabled() : m_mixer.isSystemAudioEnabled();
-    if (m_state == RecorderState::recording && enabled)
-        mixDelivery(source, extracted.samples);
+    // Also while paused and after the stop was asked for: the mixer keeps
+    // what was captured before the pause or the stop, whenever it comes.
+    if (m_isAcceptingDeliveries && enabled)
+        mixDelivery(source, extracted.samples, timingAt44k(buffer));
     else
         notifyLevels();
 }
 
-void AudioMixerRecorder::mixDelivery(AudioMixer::Source source, const std::vector<int16_t>& samples)
+CaptureTiming AudioMixerRecorder::timingAt44k(const CapturedBuffer& buffer)
+{
+    CaptureTiming timing = buffer.timing;
+    const double rate = buffer.sampleRate;
+    if (rate <= 0 || std::abs(rate - 44100.0) <= 1.0)
+        return timing;
+    // The conversion resampled the frames; count them as it did.
+    const double factor = 44100.0 / rate;
+    timing.firstFrame = int64_t(std::floor(double(timing.firstFrame) * factor));
+    for (CaptureTimingReport& report : timing.reports)
+        report.frame *= factor;
+    return timing;
+}
+
+void AudioMixerRecorder::mixDelivery(AudioMixer::Source source, const std::vector<int16_t>& samples,
+                                     const CaptureTiming& timing)
 {
     // A delivery that slipped in while the stop was flushing belongs to no file.
     if (!m_isAcceptingDeliveries)
         return;
-    AudioMixer::DeliveryResult result = m_mixer.mixDelivery(source, samples);
+    AudioMixer::DeliveryResult result = m_mixer.mixDelivery(source, samples, timing);
     if (result.noSourceEnabled) {
         notifyLevels();
         return;
@@ -141,6 +161,20 @@ void AudioMixerRecorder::mixDelivery(AudioMixer::Source source, const std::vecto
     m_liveReadings.addPoints(waveformPoints);
     if (levels)
         m_liveReadings.setLevels(*levels);
+    reportDroppedFrames(source);
+}
+
+void AudioMixerRecorder::reportDroppedFrames(AudioMixer::Source source)
+{
+    const size_t index = source == AudioMixer::Source::Microphone ? 0 : 1;
+    const int64_t dropped = m_mixer.droppedFrames(source) - m_droppedReported[index];
+    // A few frames at a handover are no news; a stretch is.
+    if (dropped < 441)
+        return;
+    m_droppedReported[index] += dropped;
+    ConsoleLine::print(QStringLiteral("[AudioMixerRecorder] %1 ms of %2 came too late for their place in the recording")
+                           .arg(dropped * 1000 / 44100)
+                           .arg(index == 0 ? QStringLiteral("the microphone") : QStringLiteral("the system audio")));
 }
 
 void AudioMixerRecorder::notifyLevels()
@@ -283,7 +317,7 @@ void AudioMixerRecorder::startBody(const QString& outputPath, const std::optiona
                         + (reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.')));
     }
     m_mixerQueue.sync([this] {
-        m_mixer.reset();
+        m_droppedReported = {0, 0};
         m_capturedAmplitudes.clear();
         m_liveWaveformFrames = 0;
         m_liveWaveformPeak = 0;
@@ -293,14 +327,18 @@ void AudioMixerRecorder::startBody(const QString& outputPath, const std::optiona
         m_liveReadings.clear();
     });
     auto encoder = std::make_unique<MP3Encoder>(outputPath, 44100, 192, 2);
-    m_mixerQueue.sync([this, &encoder, &outputPath] {
+    const Clock::time_point started = Clock::now();
+    m_mixerQueue.sync([this, &encoder, &outputPath, started] {
         m_encoder = std::move(encoder);
         m_outputPath = outputPath;
+        // The file begins now: what the sources capture from here on is
+        // placed by when they captured it.
+        m_mixer.reset(secondsOf(started));
         m_isAcceptingDeliveries = true;
     });
     {
         std::lock_guard lock(m_durationMutex);
-        m_recordingStartTime = Clock::now();
+        m_recordingStartTime = started;
         m_accumulatedDuration = 0;
     }
     m_state = RecorderState::recording;
@@ -356,26 +394,35 @@ void AudioMixerRecorder::pauseRecording()
     if (m_state != RecorderState::recording)
         return;
     m_state = RecorderState::paused;
-    closeStretch();
+    const Clock::time_point now = Clock::now();
+    closeStretch(now);
+    m_mixerQueue.post([this, at = secondsOf(now)] { m_mixer.pause(at); });
 }
 
 void AudioMixerRecorder::resumeRecording()
 {
     if (m_state != RecorderState::paused)
         return;
+    const Clock::time_point now = Clock::now();
     {
         std::lock_guard lock(m_durationMutex);
-        m_recordingStartTime = Clock::now();
+        m_recordingStartTime = now;
     }
+    m_mixerQueue.post([this, at = secondsOf(now)] { m_mixer.resume(at); });
     m_state = RecorderState::recording;
 }
 
-void AudioMixerRecorder::closeStretch()
+void AudioMixerRecorder::closeStretch(Clock::time_point now)
 {
     std::lock_guard lock(m_durationMutex);
     if (m_recordingStartTime)
-        m_accumulatedDuration += std::chrono::duration<double>(Clock::now() - *m_recordingStartTime).count();
+        m_accumulatedDuration += std::chrono::duration<double>(now - *m_recordingStartTime).count();
     m_recordingStartTime.reset();
+}
+
+double AudioMixerRecorder::secondsOf(Clock::time_point moment)
+{
+    return std::chrono::duration<double>(moment.time_since_epoch()).count();
 }
 
 double AudioMixerRecorder::currentRecordingDuration() const
@@ -401,15 +448,45 @@ QFuture<AudioMixerRecorder::StopResult> AudioMixerRecorder::stopRecording()
     const RecorderState state = m_state;
     if (state != RecorderState::recording && state != RecorderState::paused)
         return QtFuture::makeReadyFuture(StopResult{});
+    const Clock::time_point now = Clock::now();
     if (state == RecorderState::recording)
-        closeStretch();
-    // From here on new deliveries are not queued.
+        closeStretch(now);
     m_state = RecorderState::idle;
-    return m_controlQueue.async([this] { return stopBody(); });
+    // What was captured up to now is kept, whenever it arrives; nothing after.
+    const double stoppedAt = secondsOf(now);
+    m_mixerQueue.post([this, stoppedAt] { m_mixer.stopAt(stoppedAt); });
+    return m_controlQueue.async([this, stoppedAt] { return stopBody(stoppedAt); });
 }
 
-AudioMixerRecorder::StopResult AudioMixerRecorder::stopBody()
+void AudioMixerRecorder::awaitCapturedUpTo(double seconds)
 {
+    // The sources hand on what they captured up to the stop within a piece's
+    // length (a tenth of a second); a source that stopped delivering is not
+    // waited for long.
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(stopWaitMs);
+    bool askedForRest = false;
+    for (;;) {
+        const bool micDone = !m_mixer.isMicEnabled() || !m_micCapture->isCapturing();
+        const bool systemDone = !m_mixer.isSystemAudioEnabled() || !m_systemAudioCapture->isCapturing();
+        const bool delivered = m_mixerQueue.sync([&] {
+            return (micDone || m_mixer.hasDeliveredUpTo(AudioMixer::Source::Microphone, seconds))
+                && (systemDone || m_mixer.hasDeliveredUpTo(AudioMixer::Source::System, seconds));
+        });
+        if (delivered || Clock::now() >= giveUp)
+            return;
+        if (!askedForRest && secondsOf(Clock::now()) > seconds + 0.15) {
+            // The last few frames may be held back for being too few.
+            askedForRest = true;
+            m_micCapture->deliverPending();
+            m_systemAudioCapture->deliverPending();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+AudioMixerRecorder::StopResult AudioMixerRecorder::stopBody(double stoppedAt)
+{
+    awaitCapturedUpTo(stoppedAt);
     QFuture<void> micStopped = m_micCapture->stop();
     m_systemAudioCapture->stop().waitForFinished();
     micStopped.waitForFinished();

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -114,14 +115,22 @@ private:
 
     // On the mixer queue, once per delivery.
     void onCapturedBuffer(AudioMixer::Source source, const CapturedBuffer& buffer);
-    void mixDelivery(AudioMixer::Source source, const std::vector<int16_t>& samples);
+    void mixDelivery(AudioMixer::Source source, const std::vector<int16_t>& samples, const CaptureTiming& timing);
+    // The timing of a delivery in the frames the conversion made of it.
+    static CaptureTiming timingAt44k(const CapturedBuffer& buffer);
     void notifyLevels();
+    // Says in the log when a source's audio was left out for coming too late.
+    void reportDroppedFrames(AudioMixer::Source source);
     // The level report when its throttle lets one through; any thread.
     std::optional<Levels> levelsDue();
     // Keeps the step's amplitude and adds any live-waveform points its
     // `frames` complete to `points`. Mixer queue.
     void addToLiveWaveform(float amplitude, size_t frames, std::vector<float>& points);
-    void closeStretch();
+    void closeStretch(Clock::time_point now);
+    static double secondsOf(Clock::time_point moment);
+    // Off the main thread: until the enabled sources have delivered what
+    // they captured up to `seconds`, or a second has passed.
+    void awaitCapturedUpTo(double seconds);
     bool isRecordingOrPaused() const;
     // Main thread: a capture's stream ended by itself.
     void sourceLost(AudioMixer::Source source, const QString& reason);
@@ -130,7 +139,7 @@ private:
     void interrupt(const QString& reason);
     std::vector<float> flushAndTakeAmplitudes();
     void startBody(const QString& outputPath, const std::optional<AudioDevice>& selectedMic);
-    StopResult stopBody();
+    StopResult stopBody(double stoppedAt);
 
     AudioMixer m_mixer;
     std::atomic<RecorderState> m_state{RecorderState::idle};
@@ -139,6 +148,8 @@ private:
     std::unique_ptr<MP3Encoder> m_encoder;
     bool m_isAcceptingDeliveries = false;
     std::optional<Error> m_encodeError;
+    // Frames of each source already reported as left out.
+    std::array<int64_t, 2> m_droppedReported{0, 0};
     QString m_outputPath;
     std::vector<float> m_capturedAmplitudes;
     size_t m_liveWaveformFrames = 0; // toward the next live-waveform point

@@ -15,9 +15,10 @@ class SerialQueue;
 // The record stream of a capture, driven from the capture's queue. The
 // stream's end reaches `onEnded` on that queue (the end of a stream that was
 // replaced meanwhile is dropped); every delivery reaches `onBuffer` on the
-// delivery queue, the capture's own unless another is set. The stream stays
-// on its source: losing the source ends it instead of moving it onto another
-// one, and a new default does not take it away.
+// delivery queue, the capture's own unless another is set, with its timing:
+// which stream it came from, where it lies in it and what the server reported.
+// The stream stays on its source: losing the source ends it instead of moving
+// it onto another one, and a new default does not take it away.
 class CaptureStream {
 public:
     using BufferHandler = std::function<void(const CapturedBuffer&)>;
@@ -46,6 +47,8 @@ public:
     void close();
     // Also from other threads, which may see the change a moment late.
     bool isOpen() const { return m_isOpen; }
+    // Hands on at once the few frames the stream holds back. On the queue.
+    void deliverPending();
     // The source of the open stream; empty when closed. On the queue.
     QString sourceName() const;
 
@@ -59,7 +62,4 @@ private:
     std::atomic<bool> m_isOpen{false};
     int m_lastGeneration = 0; // of the last stream made
     int m_openGeneration = 0; // of the stream in m_stream
-    // The generation whose deliveries are handed on; read on the sound
-    // server's thread.
-    std::atomic<int> m_deliveringGeneration{0};
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/CaptureTiming.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -15,4 +17,5 @@ struct CapturedBuffer {
     // One buffer for interleaved data (or planar data in one block), or one
     // buffer per channel. An empty QByteArray is a buffer without data.
     QList<QByteArray> buffers;
+    CaptureTiming timing;
 };

@@ -50,6 +50,11 @@ QFuture<void> MicrophoneCapture::start(const std::optional<AudioDevice>& device)
     });
 }
 
+void MicrophoneCapture::deliverPending()
+{
+    m_queue.post([this] { m_stream.deliverPending(); });
+}
+
 QFuture<void> MicrophoneCapture::stop()
 {
     return m_queue.async([this] {

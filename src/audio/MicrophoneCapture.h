@@ -47,6 +47,8 @@ public:
     // (the device went away, the server did): the capture stays running
     // without a stream until the next device change opens one.
     std::function<void(const Error&)> onStreamLost;
+    // Hands on, without waiting, the few frames the stream holds back.
+    void deliverPending();
     // Whether a stream delivers now; from any thread, without waiting.
     bool isCapturing() const { return m_stream.isOpen(); }
 

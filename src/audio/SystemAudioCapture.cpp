@@ -113,6 +113,11 @@ void SystemAudioCapture::followDefaultOutput()
         ConsoleLine::print(QStringLiteral("[SystemAudioCapture] Recording the default output: ") + m_stream.sourceName());
 }
 
+void SystemAudioCapture::deliverPending()
+{
+    m_queue.post([this] { m_stream.deliverPending(); });
+}
+
 QFuture<void> SystemAudioCapture::stop()
 {
     return m_queue.async([this] {

@@ -39,6 +39,8 @@ public:
     QFuture<void> restartIfStopped();
 
     bool isRunning() const { return m_isRunning; }
+    // Hands on, without waiting, the few frames the stream holds back.
+    void deliverPending();
     // Whether a stream delivers now; from any thread, without waiting.
     bool isCapturing() const { return m_stream.isOpen(); }
     // On the capture's queue, when the stream ends by itself while running and

@@ -133,95 +133,99 @@ TEST_F(AudioMixerTest, AimsTheBoostAtASteadyVoiceLevel)
     EXPECT_EQ(m.adaptiveMicBoost(), boost);
 }
 
-TEST_F(AudioMixerTest, PadsTheLaggingSourceWithSilenceToWithinATenthOfASecond)
+namespace {
+
+// A piece of a stream whose timing the server reported: `seconds` of frames
+// captured from `from` on, arriving `latency` later.
+CaptureTiming timedPiece(uint64_t stream, int64_t firstFrame, double from, double seconds)
 {
-    for (Source leader : {Source::Microphone, Source::System}) {
-        AudioMixer& m = makePlainMixer();
-        const auto leaderQueued = [&] { return leader == Source::Microphone ? m.micQueuedSamples() : m.sysQueuedSamples(); };
-        const auto otherQueued = [&] { return leader == Source::Microphone ? m.sysQueuedSamples() : m.micQueuedSamples(); };
-        size_t delivered = 0;
-        size_t mixed = 0;
-        std::vector<int16_t> lastStep;
-        for (int i = 0; i < 40; ++i) {
-            const auto result = m.mixDelivery(leader, constantFrames(441, 2000)); // loud: no boost
-            delivered += 882;
-            for (const MixStep& step : result.steps) {
-                mixed += step.samples.size();
-                lastStep = step.samples;
-            }
-            EXPECT_LE(leaderQueued() - otherQueued(), AudioMixer::lagLimitSamples);
-        }
-        // Everything but the last 0.1 s was mixed, against silence.
-        EXPECT_EQ(mixed + leaderQueued(), delivered);
-        EXPECT_GE(leaderQueued(), AudioMixer::lagLimitSamples - 2 * AudioMixer::chunkSamples);
-        EXPECT_THAT(lastStep, Each(2000));
-    }
+    CaptureTiming timing;
+    timing.streamId = stream;
+    timing.firstFrame = firstFrame;
+    const double end = from + seconds;
+    // Enough reports to place a stream; the last one ends the piece.
+    for (int i = int(StreamClock::reportsToPlace) - 1; i >= 0; --i)
+        timing.reports.push_back({double(firstFrame) + (seconds - 0.001 * i) * 44100, end - 0.001 * i});
+    timing.arrivalSeconds = end;
+    return timing;
 }
 
-TEST_F(AudioMixerTest, PadsOnlyASourceThatStoppedDelivering)
+} // namespace
+
+TEST_F(AudioMixerTest, ASourceThatStoppedIsSilentOnlyOnceItHasLongBeenQuiet)
 {
     // Both sources delivered once; then only the leader delivers, in pieces of
-    // 10 ms. Until the other source has been silent for a quarter of a second
-    // of the leader's samples and has trailed it for half a second by the
-    // clock, its samples are only late, and nothing is put in their place.
+    // 10 ms. The other becomes silent only when it has delivered nothing for
+    // a second by the clock and trailed the leader as long; until then its
+    // pieces are only late. When the whole process was held up, the leader's
+    // burst comes at once and the other's right after: nothing is silent.
     struct Case {
         const char* name;
-        size_t leadSamples;
+        double leadSeconds;
         double secondsPerPiece;
-        bool padded;
+        bool silenced;
     };
-    for (const Case& c : {Case{"late by 0.16 s", 16 * 882, 0.01, false},
-                          Case{"silent for 0.8 s", 80 * 882, 0.01, true},
-                          // The process was held up: the leader's 0.8 s come at
-                          // once, and the other's follow right after.
-                          Case{"both held up together", 80 * 882, 0.0, false}}) {
+    for (const Case& c : {Case{"late by 0.8 s", 0.8, 0.01, false}, Case{"quiet for 2 s", 2.0, 0.01, true},
+                          Case{"both held up together", 2.0, 0.0, false}}) {
         SCOPED_TRACE(c.name);
         for (Source leader : {Source::Microphone, Source::System}) {
             const Source other = leader == Source::Microphone ? Source::System : Source::Microphone;
             AudioMixer& m = makePlainMixer();
-            const auto queued = [&](Source source) {
-                return source == Source::Microphone ? m.micQueuedSamples() : m.sysQueuedSamples();
-            };
+            m.reset(now);
+            const double start = now;
             std::vector<int16_t> mixed;
-            const auto deliver = [&](Source source, size_t samples) {
-                for (const MixStep& step : m.mixDelivery(source, constantFrames(samples / 2, 2000)).steps)
+            const auto deliver = [&](Source source, uint64_t stream, int64_t firstFrame, double seconds) {
+                const size_t frames = size_t(std::llround(seconds * 44100));
+                const double from = start + double(firstFrame) / 44100;
+                const auto result = m.mixDelivery(source, constantFrames(frames, 2000),
+                                                  timedPiece(stream, firstFrame, from, seconds));
+                for (const MixStep& step : result.steps)
                     mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
             };
-            deliver(leader, 1176);
-            deliver(other, 1176);
-            for (size_t lead = 0; lead < c.leadSamples; lead += 882) {
+            now = start + 0.1;
+            deliver(leader, 1, 0, 0.1);
+            deliver(other, 2, 0, 0.1);
+            int64_t led = 4410;
+            for (double lead = 0; lead < c.leadSeconds - 1e-9; lead += 0.01) {
                 now += c.secondsPerPiece;
-                deliver(leader, 882);
+                deliver(leader, 1, led, 0.01);
+                led += 441;
             }
-            if (c.padded)
-                EXPECT_LE(queued(leader) - queued(other), AudioMixer::lagLimitSamples);
-            else
-                EXPECT_EQ(queued(leader) - queued(other), c.leadSamples);
-            // The late source catches up: unless its silence was padded, every
-            // mixed sample is the sum of both, none the leader alone.
-            deliver(other, c.leadSamples);
-            ASSERT_FALSE(mixed.empty());
-            EXPECT_EQ(std::count(mixed.begin(), mixed.end(), 2000) > 0, c.padded);
-            EXPECT_EQ(std::count(mixed.begin(), mixed.end(), 4000) > 0, true);
+            const size_t before = mixed.size();
+            // Each mixed frame is the sum of both, or the leader alone where
+            // the other was silenced.
+            EXPECT_EQ(std::count(mixed.begin(), mixed.end(), 2000) > 0, c.silenced);
+            if (c.silenced) {
+                // Silent up to a second ago, no further.
+                EXPECT_NEAR(double(before / 2) / 44100, c.leadSeconds + 0.1 - AudioMixer::stallSeconds, 0.02);
+            }
+            // The late source catches up: whatever it delivers after its
+            // silence goes where it belongs.
+            deliver(other, 2, 4410, c.leadSeconds);
+            EXPECT_GT(std::count(mixed.begin(), mixed.end(), 4000), 0);
+            EXPECT_EQ(m.droppedFrames(other) > 0, c.silenced) << "what came after it was silenced was too late";
         }
     }
 }
 
-TEST_F(AudioMixerTest, DropsTheOldestSamplesBeyondTwoAndAHalfSeconds)
+TEST_F(AudioMixerTest, ASourceWaitingTooLongForTheOtherIsMixedWithoutIt)
 {
+    // The system audio delivers now and then, but its frames stay far behind
+    // (its clock reports them long ago): the microphone does not wait for it
+    // beyond the limit.
     AudioMixer& m = makePlainMixer();
-    std::vector<int16_t> ramp(300000);
-    for (size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = int16_t(i / 2 % 20000);
-
-    const auto result = m.mixDelivery(Source::Microphone, ramp);
-
-    ASSERT_EQ(result.steps.size(), 1u);
-    const std::vector<int16_t>& out = result.steps[0].samples;
-    ASSERT_EQ(out.size(), AudioMixer::queueCapSamples);
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), ramp.end() - AudioMixer::queueCapSamples));
-    EXPECT_EQ(m.micQueuedSamples(), 0u);
-    EXPECT_EQ(m.sysQueuedSamples(), 0u);
+    m.reset(now);
+    const double start = now;
+    size_t mixed = 0;
+    for (int half = 0; half < 80; ++half) {
+        now = start + 0.5 * (half + 1);
+        for (const MixStep& step : m.mixDelivery(Source::Microphone, constantFrames(22050, 2000),
+                                                 timedPiece(1, half * 22050, now - 0.5, 0.5))
+                                       .steps)
+            mixed += step.samples.size() / 2;
+        m.mixDelivery(Source::System, constantFrames(441, 100), timedPiece(2, half * 441, start + 0.01 * half, 0.01));
+    }
+    EXPECT_NEAR(double(mixed) / 44100, 40 - AudioMixer::queueLimitSeconds, 1.01);
 }
 
 struct ChunkCase {
@@ -247,7 +251,7 @@ TEST_P(AudioMixerChunking, MixesWholeChunksAndFlushesTheRest)
     EXPECT_THAT(stepSizes(last), ElementsAreArray(c.lastStepSizes));
     EXPECT_EQ(last.noSourceEnabled, !c.mic && !c.system);
     EXPECT_EQ(m.flush().size(), c.flushedSamples);
-    EXPECT_EQ(m.micQueuedSamples() + m.sysQueuedSamples(), 0u);
+    EXPECT_TRUE(m.flush().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioMixer, AudioMixerChunking, ::testing::Values(
@@ -271,7 +275,7 @@ TEST_F(AudioMixerTest, SingleSourceQueueNeverGrowsWithLargeDeliveries)
         size_t steps = 0;
         for (int i = 0; i < 500; ++i) {
             steps += m.mixDelivery(source, constantFrames(1024, 50)).steps.size();
-            EXPECT_LT(m.micQueuedSamples() + m.sysQueuedSamples(), AudioMixer::chunkSamples);
+            EXPECT_LT(1024 * (i + 1) - m.mixedFrames(), int64_t(AudioMixer::chunkFrames));
         }
         EXPECT_EQ(steps, 500u * 1024 / 576);
     }
@@ -381,6 +385,7 @@ TEST_F(AudioMixerTest, SingleSourceStepsClampAndScaleTheirAmplitude)
     EXPECT_FLOAT_EQ(result.steps[0].amplitude, 1.5f); // the peak before the clamp
 
     // Microphone alone: soft clip, amplitude from the level before clipping.
+    m.reset();
     m.setMicEnabled(true);
     m.setSystemAudioEnabled(false);
     result = m.mixDelivery(Source::Microphone, constantFrames(576, 30000, 1000));
@@ -398,15 +403,17 @@ TEST_F(AudioMixerTest, FlushClampsWithoutSoftClipAndPadsTheShorterQueue)
     m.mixDelivery(Source::System, {-1000, 1000});
     EXPECT_THAT(m.flush(), ElementsAre(32767, -32768, 1200, 12));
 
+    m.reset();
     m.setSystemAudioEnabled(false);
-    m.mixDelivery(Source::Microphone, {30000, -30000, 1000});
-    EXPECT_THAT(m.flush(), ElementsAre(32767, -32767, 1200));
+    m.mixDelivery(Source::Microphone, {30000, -30000, 1000, 0});
+    EXPECT_THAT(m.flush(), ElementsAre(32767, -32767, 1200, 0));
 
+    m.reset();
     m.setSysGain(1.0f);
     m.setMicEnabled(false);
     m.setSystemAudioEnabled(true);
-    m.mixDelivery(Source::System, {-32768, 32767, 5});
-    EXPECT_THAT(m.flush(), ElementsAre(-32767, 32767, 5));
+    m.mixDelivery(Source::System, {-32768, 32767, 5, 6});
+    EXPECT_THAT(m.flush(), ElementsAre(-32767, 32767, 5, 6));
     EXPECT_TRUE(m.flush().empty());
 }
 
@@ -419,7 +426,8 @@ TEST_F(AudioMixerTest, ResetStartsARecordingAfresh)
     probe->volume = 0.25f;
     now += 1;
     m.reset();
-    EXPECT_EQ(m.micQueuedSamples(), 0u);
+    EXPECT_EQ(m.mixedFrames(), 0);
+    EXPECT_TRUE(m.flush().empty());
     EXPECT_EQ(m.echoGuardCurrentAttenuation(), 1.0f);
     EXPECT_EQ(m.adaptiveMicBoost(), 1.0f);
     EXPECT_EQ(m.smoothedHwCompensation(), 4.0f);

@@ -27,7 +27,8 @@ class SinkRecorder {
 public:
     SinkRecorder()
         : m_stream({QStringLiteral("test_sink.monitor"), QStringLiteral("Player test")},
-                   [this](const QByteArray& bytes) {
+                   [this](const PulseRecordStream::Delivery& delivery) {
+                       const QByteArray& bytes = delivery.interleavedFloats;
                        const auto* floats = reinterpret_cast<const float*>(bytes.constData());
                        std::lock_guard lock(m_mutex);
                        for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i)

@@ -73,7 +73,7 @@ TEST_F(PulseCaptureMonitorTest, AnotherProcessRecordingShowsUpAndRunsTheDefaultS
 
 TEST_F(PulseCaptureMonitorTest, OwnRecordingRunsTheSourceButIsNotSomeoneElses)
 {
-    PulseRecordStream own({QStringLiteral("test_mic"), QStringLiteral("Own recording")}, [](const QByteArray&) {}, {});
+    PulseRecordStream own({QStringLiteral("test_mic"), QStringLiteral("Own recording")}, [](const PulseRecordStream::Delivery&) {}, {});
     own.open();
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return monitor.isDefaultSourceRunning(false); }));
     EXPECT_FALSE(monitor.isDefaultSourceRunning(true));

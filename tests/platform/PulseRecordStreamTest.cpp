@@ -17,21 +17,36 @@ using namespace PulseTestTools;
 
 namespace {
 
-// Collects what a stream delivers, as 16-bit samples for the tone detector.
+// Collects what a stream delivers, as 16-bit samples for the tone detector,
+// with where each delivery lies in the stream and the timing reports.
 struct Collector {
     std::mutex mutex;
     std::vector<int16_t> samples;
     std::atomic<int> deliveries{0};
     std::atomic<bool> ended{false};
     std::optional<Error> endError;
+    bool framesFollowOn = true;
+    // Each report, with when the delivery carrying it arrived and how many
+    // frames had been delivered then.
+    struct Report {
+        PulseRecordStream::TimingReport report;
+        double arrived;
+        double framesDelivered;
+    };
+    std::vector<Report> reports;
 
     PulseRecordStream::DataHandler dataHandler()
     {
-        return [this](const QByteArray& bytes) {
+        return [this](const PulseRecordStream::Delivery& delivery) {
+            const QByteArray& bytes = delivery.interleavedFloats;
             const auto* floats = reinterpret_cast<const float*>(bytes.constData());
             std::lock_guard lock(mutex);
+            framesFollowOn = framesFollowOn && delivery.firstFrame == int64_t(samples.size() / 2);
             for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i)
                 samples.push_back(int16_t(std::clamp(floats[i], -1.0f, 1.0f) * 32767));
+            const double now = PulseRecordStream::steadySeconds();
+            for (const PulseRecordStream::TimingReport& report : delivery.reports)
+                reports.push_back({report, now, double(samples.size() / 2)});
             ++deliveries;
         };
     }
@@ -73,6 +88,51 @@ TEST(PulseRecordStream, CapturesWhatASinkPlaysInSmallPieces)
     // About 100 ms a piece: many deliveries per second of audio, no lumps.
     EXPECT_GT(collector.deliveries, 10);
     EXPECT_FALSE(collector.ended);
+    EXPECT_TRUE(collector.framesFollowOn) << "each delivery starts where the one before ended";
+}
+
+TEST(PulseRecordStream, ReportsWhichFrameItsSourceCapturesWhen)
+{
+    Collector collector;
+    PulseRecordStream stream({QStringLiteral("test_sink.monitor"), QStringLiteral("Timing test")},
+                             collector.dataHandler(), collector.endHandler());
+    TonePlayer player(QStringLiteral("test_sink"), sineTone(440, 3.0));
+    stream.open();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return collector.frames() > 44100 * 2; }, 8000));
+    stream.close();
+
+    std::lock_guard lock(collector.mutex);
+    // The first second's come fast, so a new stream is placed soon; then
+    // about ten a second (fewer on a busy machine, whose slow answers are
+    // left out).
+    const double firstReport = collector.reports.front().report.seconds;
+    const auto fast = std::count_if(collector.reports.begin(), collector.reports.end(), [&](const Collector::Report& r) {
+        return r.report.seconds - firstReport < PulseRecordStream::firstReportsSeconds;
+    });
+    EXPECT_GE(fast, 8);
+    const double reportSpan = collector.reports.back().report.seconds - firstReport;
+    EXPECT_GE(double(collector.reports.size()) / reportSpan, 3.0);
+    for (size_t i = 0; i < collector.reports.size(); ++i) {
+        const Collector::Report& r = collector.reports[i];
+        SCOPED_TRACE(i);
+        // Made before the delivery that carries it, in order, on the clock
+        // that the deliveries are timed by.
+        EXPECT_LE(r.report.seconds, r.arrived);
+        EXPECT_GT(r.report.seconds, r.arrived - 1.0);
+        if (i > 0) {
+            EXPECT_GT(r.report.seconds, collector.reports[i - 1].report.seconds);
+            EXPECT_GE(r.report.frame, collector.reports[i - 1].report.frame);
+        }
+        // The frame being captured then is near what had been delivered: a
+        // monitor's output plays what it took in a moment later.
+        EXPECT_NEAR(r.report.frame, r.framesDelivered, 0.5 * 44100);
+    }
+    // The frames follow the clock: across the reports, frames and seconds
+    // advance together (within the scatter of when the server answers).
+    const Collector::Report& first = collector.reports.front();
+    const Collector::Report& last = collector.reports.back();
+    const double seconds = last.report.seconds - first.report.seconds;
+    EXPECT_NEAR((last.report.frame - first.report.frame) / 44100, seconds, 0.05);
 }
 
 TEST(PulseRecordStream, OpeningAMissingSourceFails)

@@ -90,7 +90,7 @@ TEST_F(MeetingDetectorPulseTest, OwnRecordingDoesNotHideTheEndOfACall)
     detector->confirmStartRecording();
 
     PulseRecordStream recording({QStringLiteral("test_mic"), QStringLiteral("Zoom - Meeting")},
-                                [](const QByteArray&) {}, {});
+                                [](const PulseRecordStream::Delivery&) {}, {});
     recording.open();
     SystemAudioInputProbe probe;
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return probe.isDefaultMicRunning(false); }));

@@ -3,12 +3,17 @@
 #include "platform/pulse/PulseContext.h"
 
 #include <pulse/sample.h>
+#include <pulse/rtclock.h>
 #include <pulse/timeval.h>
+
+#include <chrono>
+#include <random>
 
 namespace {
 
 const pa_sample_spec sampleSpec = {PA_SAMPLE_FLOAT32LE, PulseRecordStream::sampleRate,
                                    PulseRecordStream::channels};
+constexpr int64_t bytesPerFrame = int64_t(sizeof(float)) * PulseRecordStream::channels;
 
 } // namespace
 
@@ -22,6 +27,11 @@ PulseRecordStream::PulseRecordStream(Options options, DataHandler onData, EndHan
 PulseRecordStream::~PulseRecordStream()
 {
     close();
+}
+
+double PulseRecordStream::steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void PulseRecordStream::open()
@@ -78,18 +88,103 @@ void PulseRecordStream::close()
     PulseContext::shared().withLock([this](pa_context*) { closeLocked(); });
 }
 
+void PulseRecordStream::deliverPending()
+{
+    PulseContext::shared().withLock([this](pa_context*) {
+        if (m_stream && !m_pending.isEmpty())
+            deliverLocked();
+    });
+}
+
 void PulseRecordStream::closeLocked()
 {
+    if (m_reportTimer) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(PulseContext::shared().mainloop());
+        api->time_free(m_reportTimer);
+        m_reportTimer = nullptr;
+    }
+    if (m_timingRequest) {
+        // Its answer would come to a stream that is gone.
+        pa_operation_cancel(m_timingRequest);
+        pa_operation_unref(m_timingRequest);
+        m_timingRequest = nullptr;
+    }
     PulseStreamLifecycle::release(m_stream);
     m_pending = QByteArray();
+    m_framesRead = 0;
+    m_pendingFirstFrame = 0;
+    m_reports.clear();
 }
 
 void PulseRecordStream::onStateChanged(pa_stream* stream, void* userdata)
 {
     auto* self = static_cast<PulseRecordStream*>(userdata);
+    if (pa_stream_get_state(stream) == PA_STREAM_READY) {
+        self->m_readyAt = steadySeconds();
+        self->askForTiming(stream);
+    }
     const std::optional<Error> ended = self->m_lifecycle.stateChanged(stream);
     if (ended && self->m_onEnded)
         self->m_onEnded(*ended);
+}
+
+void PulseRecordStream::askForTiming(pa_stream* stream)
+{
+    if (m_timingRequest)
+        return;
+    m_timingAskedAt = steadySeconds();
+    m_timingRequest = pa_stream_update_timing_info(stream, &PulseRecordStream::onTimingUpdated, this);
+    // A request the server refused asks again later.
+    if (!m_timingRequest)
+        scheduleReport();
+}
+
+void PulseRecordStream::onTimingUpdated(pa_stream* stream, int success, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    const double now = steadySeconds();
+    if (self->m_timingRequest) {
+        pa_operation_unref(self->m_timingRequest);
+        self->m_timingRequest = nullptr;
+    }
+    self->scheduleReport();
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    // Before the source has handed over its first frame, the write position
+    // tells when nothing was captured, not when something was.
+    if (!timing || timing->write_index_corrupt || timing->write_index <= 0
+        || now - self->m_timingAskedAt > longestReportTripSeconds)
+        return;
+    // What the server has taken from the source, what the source still holds
+    // and, for the monitor of an output, what the output has yet to play.
+    const double latencyFrames
+        = (double(timing->source_usec) - double(timing->sink_usec)) * sampleRate / double(PA_USEC_PER_SEC);
+    self->m_reports.push_back({double(timing->write_index) / double(bytesPerFrame) + latencyFrames, now});
+}
+
+void PulseRecordStream::scheduleReport()
+{
+    pa_context* context = m_stream ? pa_stream_get_context(m_stream) : nullptr;
+    if (!context)
+        return;
+    const bool first = steadySeconds() - m_readyAt < firstReportsSeconds;
+    // Half as long again or half as short, at random: a server that moves
+    // audio in blocks of a steady period would otherwise be asked at the
+    // same point of its period every time, and the reports made just after a
+    // block, which tell the truth, might not come for many seconds.
+    std::uniform_real_distribution<double> spread(0.5, 1.5);
+    const double interval = (first ? firstReportIntervalMs : reportIntervalMs) * spread(m_random);
+    const pa_usec_t due = pa_rtclock_now() + pa_usec_t(interval * double(PA_USEC_PER_MSEC));
+    if (m_reportTimer)
+        pa_context_rttime_restart(context, m_reportTimer, due);
+    else
+        m_reportTimer = pa_context_rttime_new(context, due, &PulseRecordStream::onReportDue, this);
+}
+
+void PulseRecordStream::onReportDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    if (self->m_stream && pa_stream_get_state(self->m_stream) == PA_STREAM_READY)
+        self->askForTiming(self->m_stream);
 }
 
 void PulseRecordStream::onReadable(pa_stream* stream, size_t, void* userdata)
@@ -100,16 +195,27 @@ void PulseRecordStream::onReadable(pa_stream* stream, size_t, void* userdata)
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             break;
+        if (self->m_pending.isEmpty())
+            self->m_pendingFirstFrame = self->m_framesRead;
         if (data)
             self->m_pending.append(static_cast<const char*>(data), static_cast<qsizetype>(bytes));
         else
             self->m_pending.append(static_cast<qsizetype>(bytes), '\0'); // a gap: zero bytes are silent floats
+        self->m_framesRead += int64_t(bytes) / bytesPerFrame;
         pa_stream_drop(stream);
     }
-    constexpr qsizetype minimumBytes = qsizetype(minimumDeliveryFrames) * channels * qsizetype(sizeof(float));
-    if (self->m_pending.size() < minimumBytes)
-        return;
-    if (self->m_onData)
-        self->m_onData(self->m_pending);
-    self->m_pending = QByteArray();
+    constexpr qsizetype minimumBytes = qsizetype(minimumDeliveryFrames) * bytesPerFrame;
+    if (self->m_pending.size() >= minimumBytes)
+        self->deliverLocked();
+}
+
+void PulseRecordStream::deliverLocked()
+{
+    Delivery delivery;
+    delivery.interleavedFloats = m_pending;
+    delivery.firstFrame = m_pendingFirstFrame;
+    delivery.reports.swap(m_reports);
+    m_pending = QByteArray();
+    if (m_onData)
+        m_onData(delivery);
 }
