@@ -21,6 +21,19 @@ const char* name(Kind kind)
     return "?";
 }
 
+const char* word(Kind kind)
+{
+    switch (kind) {
+    case Kind::namesNobody:
+        return "NamesNobody";
+    case Kind::deadProcess:
+        return "DeadProcess";
+    case Kind::datedAhead:
+        return "DatedAhead";
+    }
+    return "Unknown";
+}
+
 QByteArray lockOnThisComputer(const QByteArray& pid, const QByteArray& program)
 {
     return pid + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId()

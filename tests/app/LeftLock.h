@@ -14,6 +14,8 @@ enum class Kind {
 inline constexpr Kind kinds[] = {Kind::namesNobody, Kind::deadProcess, Kind::datedAhead};
 
 const char* name(Kind kind);
+// The same as one word, for a test's name.
+const char* word(Kind kind);
 // Leaves a lock of `kind` at `path`.
 void leave(const QString& path, Kind kind);
 // The lines QLockFile writes for process `pid` running `program` on this computer.

@@ -2,8 +2,9 @@
 
 #include <QDeadlineTimer>
 
-LockProbeProcess::LockProbeProcess(const QStringList& arguments)
+LockProbeProcess::LockProbeProcess(const QStringList& arguments, const QProcessEnvironment& environment)
 {
+    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(LOCK_PROBE), arguments);
 }
 
@@ -40,7 +41,12 @@ QByteArray LockProbeProcess::nextLine(int timeoutMs)
 
 LockProbeProcess::Outcome LockProbeProcess::outcome()
 {
-    const QList<QByteArray> words = nextLine(30000).split(' ');
+    return outcomeWithin(30000);
+}
+
+LockProbeProcess::Outcome LockProbeProcess::outcomeWithin(int waitMs)
+{
+    const QList<QByteArray> words = nextLine(waitMs).split(' ');
     m_holderPid = words.value(1).toLongLong();
     if (words.value(0) == "held")
         return Outcome::held;

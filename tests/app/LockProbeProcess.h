@@ -16,7 +16,8 @@ public:
     // Our ProcessLock once per trial, each starting when `gate`'s lock is let go.
     static QStringList race(const QString& lock, const QString& gate);
 
-    explicit LockProbeProcess(const QStringList& arguments);
+    explicit LockProbeProcess(const QStringList& arguments,
+                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     ~LockProbeProcess();
     LockProbeProcess(const LockProbeProcess&) = delete;
     LockProbeProcess& operator=(const LockProbeProcess&) = delete;
@@ -24,6 +25,8 @@ public:
     // What the try came to, waiting for it; `holderPid` is this process's id
     // when it holds, the holder it named when in use.
     Outcome outcome();
+    // The same, or none when it has not come within `waitMs`.
+    Outcome outcomeWithin(int waitMs);
     qint64 holderPid() const { return m_holderPid; }
     // Lets go of what it took and waits until it has.
     bool release();

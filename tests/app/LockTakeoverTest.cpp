@@ -11,6 +11,7 @@
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,8 +74,7 @@ class StoppedTakeover : public ::testing::TestWithParam<std::tuple<LeftLock::Kin
 
 std::string rowName(const ::testing::TestParamInfo<StoppedTakeover::ParamType>& row)
 {
-    static const char* const kindNames[] = {"NamesNobody", "DeadProcess", "DatedAhead"};
-    return std::string(kindNames[int(std::get<0>(row.param))])
+    return std::string(LeftLock::word(std::get<0>(row.param)))
         + (std::get<1>(row.param) == Other::ours ? "AgainstOurs" : "AgainstQts");
 }
 
@@ -156,6 +156,73 @@ INSTANTIATE_TEST_SUITE_P(LeftLocksAndOtherStarts, StoppedTakeover,
                          ::testing::Combine(::testing::ValuesIn(LeftLock::kinds),
                                             ::testing::Values(Other::ours, Other::qt)),
                          rowName);
+
+// Qt's own takeover, as older versions run it first, stopped before each of
+// its file calls while this app's start runs to its end.
+class StoppedQtTakeover : public ::testing::TestWithParam<LeftLock::Kind> {};
+
+TEST_P(StoppedQtTakeover, LeavesOneHolderWhereverItStops)
+{
+    const LeftLock::Kind kind = GetParam();
+    int steps = 0;
+    std::string thisWonBefore;
+    for (int step = 0;; ++step) {
+        QTemporaryDir folder;
+        QTemporaryDir control;
+        const QString path = folder.filePath(QStringLiteral("library.lock"));
+        const QString mark = control.filePath(QStringLiteral("stopped"));
+        LeftLock::leave(path, kind);
+        QProcessEnvironment stopped = QProcessEnvironment::systemEnvironment();
+        stopped.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STOP_BEFORE_FILE_CALL));
+        stopped.insert(QStringLiteral("NIMBREL_TEST_STOP_FOLDER"), folder.path());
+        stopped.insert(QStringLiteral("NIMBREL_TEST_STOP_AT"), QString::number(step));
+        stopped.insert(QStringLiteral("NIMBREL_TEST_STOP_MARK"), mark);
+        stopped.insert(QStringLiteral("NIMBREL_TEST_STOP_GO"), control.filePath(QStringLiteral("go")));
+        LockProbeProcess qt(LockProbeProcess::qt(path), stopped);
+        LockProbeProcess::Outcome qtTold = LockProbeProcess::Outcome::none;
+        const QDeadlineTimer deadline(20000);
+        while (!QFile::exists(mark) && qtTold == LockProbeProcess::Outcome::none && !deadline.hasExpired())
+            qtTold = qt.outcomeWithin(2);
+        if (qtTold != LockProbeProcess::Outcome::none) {
+            // Its takeover has fewer calls than this; its release goes on.
+            TestFiles::writeFile(control.filePath(QStringLiteral("go")), {});
+            break;
+        }
+        ASSERT_TRUE(QFile::exists(mark)) << qt.errors().toStdString();
+        steps = step + 1;
+        const std::string stoppedAt = TestFiles::readFile(mark).toStdString();
+        SCOPED_TRACE("Qt's stopped before call " + std::to_string(step) + ": " + stoppedAt);
+
+        LockProbeProcess ours(LockProbeProcess::ours(path, 100));
+        const LockProbeProcess::Outcome oursTold = ours.outcome();
+        if (oursTold == LockProbeProcess::Outcome::held) {
+            SCOPED_TRACE("while Qt's stands still");
+            expectHeldBy(path, ours.pid());
+            thisWonBefore += std::to_string(step) + ' ';
+        }
+        TestFiles::writeFile(control.filePath(QStringLiteral("go")), {});
+        qtTold = qt.outcome();
+        ASSERT_NE(qtTold, LockProbeProcess::Outcome::none) << qt.errors().toStdString();
+
+        const bool oursHolds = oursTold == LockProbeProcess::Outcome::held;
+        const bool qtHolds = qtTold == LockProbeProcess::Outcome::held;
+        EXPECT_NE(oursHolds, qtHolds) << "holders: this app's start " << oursHolds << ", Qt's " << qtHolds;
+        expectHeldBy(path, oursHolds ? ours.pid() : qt.pid());
+        EXPECT_TRUE(ours.release());
+        EXPECT_TRUE(qt.release());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".rmlock")));
+    }
+    EXPECT_GT(steps, 0);
+    std::printf("%d calls; this app's start won when Qt's stood before calls %s\n", steps, thisWonBefore.c_str());
+}
+
+std::string kindName(const ::testing::TestParamInfo<LeftLock::Kind>& row)
+{
+    return LeftLock::word(row.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftLocks, StoppedQtTakeover, ::testing::ValuesIn(LeftLock::kinds), kindName);
 
 TEST(ProcessLockWays, ALeftLockIsTakenOverWhateverTheFileSystemOffers)
 {
