@@ -24,10 +24,10 @@ bool linksNoUnnamedFile(int error)
 
 } // namespace
 
-OwnLockFile::OwnLockFile(LockFileCalls& calls, const QByteArray& path, bool mayStayUnnamed)
+OwnLockFile::OwnLockFile(LockFileCalls& calls, const QByteArray& path, bool heldForMoments)
     : m_calls(calls)
     , m_path(path)
-    , m_mayStayUnnamed(mayStayUnnamed)
+    , m_heldForMoments(heldForMoments)
 {
 }
 
@@ -54,6 +54,16 @@ OwnLockFile::Placing OwnLockFile::place()
     return placeNamed();
 }
 
+void OwnLockFile::prepare()
+{
+    if (m_placed || !m_unnamedFirst || m_fd >= 0)
+        return;
+    if (prepareUnnamed())
+        writeContents();
+    else
+        m_unnamedFirst = false;
+}
+
 bool OwnLockFile::prepareUnnamed()
 {
     m_fd = m_calls.openUnnamed(folderOf(m_path));
@@ -71,8 +81,11 @@ bool OwnLockFile::writeContents()
     const QByteArray contents = LockHolder::contentsOfThisProcess();
     const ssize_t done = m_calls.write(m_fd, contents.constData(), size_t(contents.size()), 0);
     if (done == contents.size()) {
-        // As QLockFile: a file system that cannot sync keeps it anyway.
-        m_calls.sync(m_fd);
+        // As QLockFile, so that a lock left by a power cut names its
+        // process; one that cannot be synced is kept anyway. A guard is
+        // gone long before.
+        if (!m_heldForMoments)
+            m_calls.sync(m_fd);
         m_written = true;
         return true;
     }
@@ -84,7 +97,7 @@ bool OwnLockFile::writeContents()
 
 OwnLockFile::Placing OwnLockFile::placeUnnamed()
 {
-    if (!m_written && !writeContents() && !m_mayStayUnnamed)
+    if (!m_written && !writeContents() && !m_heldForMoments)
         return nameTaken() ? Placing::taken : refuse(m_refusal);
     if (m_calls.link(m_fd, m_path) == 0) {
         m_placed = true;
@@ -115,7 +128,7 @@ OwnLockFile::Placing OwnLockFile::placeNamed()
     m_calls.lockFile(m_fd);
     m_calls.lockRecords(m_fd);
     m_placed = true;
-    if (!writeContents() && !m_mayStayUnnamed) {
+    if (!writeContents() && !m_heldForMoments) {
         // As QLockFile: a lock that cannot say whose it is is not kept.
         const int error = m_refusal;
         remove();

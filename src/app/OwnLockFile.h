@@ -13,9 +13,9 @@
 // its name as QLockFile makes it: created, locked, then written.
 class OwnLockFile {
 public:
-    // `mayStayUnnamed`: held also empty where the disk has no room for its
-    // lines (a takeover guard, held for moments).
-    OwnLockFile(LockFileCalls& calls, const QByteArray& path, bool mayStayUnnamed);
+    // `heldForMoments` (a takeover's guard): held also empty where the disk
+    // has no room for its lines, and not synced.
+    OwnLockFile(LockFileCalls& calls, const QByteArray& path, bool heldForMoments);
     ~OwnLockFile();
     OwnLockFile(const OwnLockFile&) = delete;
     OwnLockFile& operator=(const OwnLockFile&) = delete;
@@ -26,6 +26,9 @@ public:
         refused // it cannot be made (see refusal())
     };
     Placing place();
+    // Makes it ready to be placed, where it is made unnamed first, so that a
+    // takeover places it the moment the old file is gone.
+    void prepare();
     bool isPlaced() const { return m_placed; }
     // Its lines are not written yet: the disk was full.
     bool lacksContents() const { return m_fd >= 0 && !m_written; }
@@ -49,7 +52,7 @@ private:
 
     LockFileCalls& m_calls;
     QByteArray m_path;
-    bool m_mayStayUnnamed;
+    bool m_heldForMoments;
     bool m_unnamedFirst = true;
     int m_fd = -1;
     bool m_written = false;

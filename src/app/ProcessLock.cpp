@@ -57,7 +57,7 @@ ProcessLock::Outcome ProcessLock::acquire()
         return Outcome::held;
     m_tookOver = false;
     m_holder = {};
-    m_own = std::make_unique<OwnLockFile>(m_calls, m_encodedPath, m_rules.mayStayUnnamed);
+    m_own = std::make_unique<OwnLockFile>(m_calls, m_encodedPath, m_rules.heldForMoments);
     const QDeadlineTimer waiting(m_rules.waitForTakeover);
     bool removedOne = false;
     int changes = 0;
@@ -85,8 +85,9 @@ ProcessLock::Outcome ProcessLock::acquire()
         left.fd = m_calls.openForReading(m_encodedPath);
         if (left.fd < 0) {
             // Let go meanwhile; otherwise a lock this process cannot read.
+            const bool letGo = errno == ENOENT;
             m_holder = {};
-            trying = errno == ENOENT && ++changes <= mostChanges;
+            trying = letGo && ++changes <= mostChanges;
             continue;
         }
         left.holder = LockHolder::readOpen(left.fd, m_calls);
@@ -167,7 +168,12 @@ ProcessLock::Removal ProcessLock::removeLeft(const LeftFile& left)
         // apart, and Qt's cannot make its guard either.
         break;
     }
+    // The name is free only between the removal and the placing, while
+    // the guard is still held.
+    m_own->prepare();
     const Removal removal = removeJudged(left);
+    if (removal == Removal::removed)
+        m_own->place();
     guard.release();
     return removal;
 }

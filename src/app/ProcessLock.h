@@ -23,9 +23,10 @@ class OwnLockFile;
 // made is never locked by a remover) and removes it by name. Where no guard
 // can be made (a disk without room even for an empty file) the lock on the
 // old file alone keeps removers apart: every remover locks a file before it
-// removes it. The removed file stays locked while this lock is held, so a
-// remover of an older version that opened it before cannot take it later
-// and remove this lock in its place.
+// removes it. The removed file stays locked while this lock is held (on a
+// full disk it is let go for its room), so a remover of an older version
+// that opened it before cannot take it later and remove this lock in its
+// place.
 class ProcessLock {
 public:
     struct Rules {
@@ -36,8 +37,9 @@ public:
         std::chrono::milliseconds unnamedFor = std::chrono::seconds(5);
         // How long a start waits while another takes a left lock over.
         std::chrono::milliseconds waitForTakeover = std::chrono::seconds(10);
-        // The lock may be held empty where the disk has no room for its lines.
-        bool mayStayUnnamed = false;
+        // A takeover's guard: held for moments, also empty where the disk
+        // has no room for its lines.
+        bool heldForMoments = false;
     };
 
     explicit ProcessLock(const QString& path, LockFileCalls& calls = LockFileCalls::system());

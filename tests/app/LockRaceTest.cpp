@@ -23,7 +23,7 @@ namespace {
 constexpr int starts = 20;
 // Without one takeover protocol two starts held the lock in about one trial
 // of a hundred, on an idle machine and on a busy one.
-constexpr int trialsPerKind = 500;
+constexpr int trialsPerKind = 600;
 
 // What one trial came to: the number of starts that held the lock, and what
 // else went wrong.
