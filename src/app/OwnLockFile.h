@@ -30,8 +30,6 @@ public:
     // takeover places it the moment the old file is gone.
     void prepare();
     bool isPlaced() const { return m_placed; }
-    // Its lines are not written yet: the disk was full.
-    bool lacksContents() const { return m_fd >= 0 && !m_written; }
     // The errno of the last refusal.
     int refusal() const { return m_refusal; }
 
