@@ -1,8 +1,16 @@
 #include "app/InstanceAnswerer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 InstanceAnswerer::InstanceAnswerer()
     : m_server(new QLocalServer(this))
@@ -12,13 +20,33 @@ InstanceAnswerer::InstanceAnswerer()
 
 bool InstanceAnswerer::listen(const QString& socketPath)
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server->listen(socketPath);
+    // Made in a private folder beside its name, for this user only, then
+    // moved under the name, which replaces a socket left by a run that
+    // ended. The server knows it by the private name only, so closing it
+    // never removes the socket name, which a later instance may own by then.
+    QTemporaryDir privateFolder(QFileInfo(socketPath).absolutePath() + QStringLiteral("/XXXXXX"));
+    if (!privateFolder.isValid()) {
+        m_error = privateFolder.errorString();
+        return false;
+    }
+    const QString made = privateFolder.filePath(QStringLiteral("s"));
+    if (!m_server->listen(made)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    const QByteArray madeName = QFile::encodeName(made);
+    if (::chmod(madeName.constData(), S_IRWXU) != 0
+        || ::rename(madeName.constData(), QFile::encodeName(socketPath).constData()) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_server->close();
+        return false;
+    }
+    return true;
 }
 
 QString InstanceAnswerer::errorString() const
 {
-    return m_server->errorString();
+    return m_error;
 }
 
 void InstanceAnswerer::onNewConnection()

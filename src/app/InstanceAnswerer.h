@@ -19,7 +19,8 @@ class InstanceAnswerer : public QObject {
 public:
     InstanceAnswerer();
 
-    // Before the answerer moves to its thread.
+    // Before the answerer moves to its thread. Listens under `socketPath`,
+    // which it never removes.
     bool listen(const QString& socketPath);
     QString errorString() const;
 
@@ -42,5 +43,6 @@ private:
     void answer(QLocalSocket* socket);
 
     QLocalServer* m_server;
+    QString m_error;
     std::atomic<bool> m_quitting = false;
 };

@@ -35,6 +35,10 @@ QString LibraryLock::inUseExplanation() const
     const LockHolder& holder = m_lock.holder();
     switch (holder.state()) {
     case LockHolder::State::alive:
+        // A lock that names nobody is known by the process that locks it,
+        // unless that one is out of sight (another container).
+        if (holder.pid() <= 0)
+            break;
         return QStringLiteral("Nimbrel cannot start: its library in %1 is open in another Nimbrel (process %2).")
             .arg(folder)
             .arg(holder.pid());

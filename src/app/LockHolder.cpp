@@ -1,5 +1,6 @@
 #include "app/LockHolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,27 +67,35 @@ bool processRuns(qint64 pid, const QString& program)
 
 } // namespace
 
-LockHolder LockHolder::read(const QString& path)
+LockHolder LockHolder::read(const QString& path, LockFileCalls& calls)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = calls.openForReading(QFile::encodeName(path));
     if (fd < 0)
         return {};
-    const LockHolder holder = readOpen(fd);
-    ::close(fd);
+    const LockHolder holder = readOpen(fd, calls);
+    calls.close(fd);
     return holder;
 }
 
-LockHolder LockHolder::readOpen(int fd)
+LockHolder LockHolder::readOpen(int fd, LockFileCalls& calls)
 {
     LockHolder holder;
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    if (calls.statOpen(fd, &info) != 0)
         return holder;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return holder;
-    file.seek(0);
-    holder.m_contents = file.read(64 * 1024);
+    // A lock file is a few lines; more than this is no lock of ours.
+    constexpr qsizetype most = 64 * 1024;
+    holder.m_contents.resize(most);
+    qsizetype size = 0;
+    while (size < most) {
+        const ssize_t done = calls.read(fd, holder.m_contents.data() + size, size_t(most - size), off_t(size));
+        if (done < 0)
+            return {};
+        if (done == 0)
+            break;
+        size += done;
+    }
+    holder.m_contents.truncate(size);
     holder.m_device = info.st_dev;
     holder.m_inode = info.st_ino;
     holder.m_written = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000
@@ -97,8 +105,16 @@ LockHolder LockHolder::readOpen(int fd)
     const QList<QByteArray> lines = lockLines(holder.m_contents);
     bool isNumber = false;
     const qint64 pid = lines.value(0).toLongLong(&isNumber);
-    if (!isNumber || pid <= 0)
+    if (!isNumber || pid <= 0) {
+        // Cut short by a full disk, or made by a writer that locks it before
+        // writing its name (QLockFile), or that holds it without a name.
+        pid_t locker = 0;
+        if (calls.recordLockHolder(fd, &locker) == 1) {
+            holder.m_state = State::alive;
+            holder.m_pid = locker;
+        }
         return holder;
+    }
     holder.m_pid = pid;
     const QString program = QString::fromUtf8(lines.value(1));
     holder.m_host = QString::fromUtf8(lines.value(2));
@@ -120,8 +136,20 @@ LockHolder LockHolder::readOpen(int fd)
     return holder;
 }
 
+QByteArray LockHolder::contentsOfThisProcess()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QByteArray::number(pid) + '\n' + programName(pid).toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
+        + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
 bool LockHolder::sameFileAs(const LockHolder& other) const
 {
     return m_state != State::noFile && other.m_state != State::noFile && m_device == other.m_device
         && m_inode == other.m_inode && m_contents == other.m_contents;
+}
+
+bool LockHolder::isNamedBy(const struct stat& info) const
+{
+    return m_state != State::noFile && m_device == info.st_dev && m_inode == info.st_ino;
 }

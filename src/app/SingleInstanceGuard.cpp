@@ -5,7 +5,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
@@ -38,7 +37,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& folder, QObject* parent)
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    stopAnswerThread();
+    release();
 }
 
 QString SingleInstanceGuard::socketPath() const
@@ -61,8 +60,7 @@ bool SingleInstanceGuard::claim()
     case ProcessLock::Outcome::held:
         break;
     }
-    // The lock is ours, so a socket file left here belongs to a run that died.
-    QLocalServer::removeServer(socketPath());
+    // A socket left here by a run that ended is replaced.
     m_answerer = new InstanceAnswerer;
     m_answering = true;
     if (!m_answerer->listen(socketPath()))
@@ -145,7 +143,6 @@ void SingleInstanceGuard::stopAnswerThread()
 {
     if (!m_answerer)
         return;
-    // The socket goes before the lock: a later start that finds neither runs.
     InstanceAnswerer* answerer = m_answerer;
     m_answerer = nullptr;
     QMetaObject::invokeMethod(answerer, [answerer, owner = thread()] { answerer->close(owner); }, Qt::QueuedConnection);
@@ -162,7 +159,11 @@ void SingleInstanceGuard::stopAnswerThread()
 
 void SingleInstanceGuard::release()
 {
+    // The lock goes before the socket: as long as this instance holds it,
+    // later starts are told that it quits and wait, however slow the end.
+    // The socket's name stays: a later start may own it already, and the
+    // next instance replaces it.
     stopAnswering();
-    stopAnswerThread();
     m_lock.release();
+    stopAnswerThread();
 }

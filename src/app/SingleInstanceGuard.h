@@ -12,8 +12,9 @@ class InstanceAnswerer;
 // file and answers on a local socket in the user's runtime folder; a later
 // start finds the lock taken, asks the running instance to show its window and
 // exits. An instance that is quitting says so and holds the lock until its
-// last write is done: a later start waits for it, then runs. A lock or socket
-// left by an instance that died is taken over.
+// last write is done, answering until the lock is gone: a later start waits
+// for it, then runs. A lock or socket left by an instance that died is taken
+// over.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:

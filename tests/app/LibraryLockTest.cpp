@@ -2,6 +2,7 @@
 // the index, alone and between two real processes.
 
 #include "AppUnderTest.h"
+#include "LeftLock.h"
 #include "app/LibraryLock.h"
 #include "app/LockHolder.h"
 #include "audio/ToneFiles.h"
@@ -27,15 +28,8 @@
 
 namespace {
 
-// A process id that no process has: above the kernel's highest.
-const QByteArray deadPid = "999999999";
-
-// A lock as QLockFile writes it, for process `pid` running `program` on this computer.
-QByteArray lockOnThisComputer(const QByteArray& pid, const QByteArray& program = "nimbrel")
-{
-    return pid + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId()
-        + '\n' + QSysInfo::bootUniqueId() + '\n';
-}
+using LeftLock::deadPid;
+using LeftLock::lockOnThisComputer;
 
 void setWritten(const QString& path, const QDateTime& written)
 {

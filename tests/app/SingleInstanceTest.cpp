@@ -47,12 +47,15 @@ protected:
         return start(QStringLiteral(SINGLE_INSTANCE_PROBE), QStringList{folder} + extraArguments);
     }
 
-    QProcess& start(const QString& program, const QStringList& arguments, const QString& runtime = {})
+    QProcess& start(const QString& program, const QStringList& arguments, const QString& runtime = {},
+                    const QList<std::pair<QString, QString>>& extraEnvironment = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? m_runtime.path() : runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const auto& [name, value] : extraEnvironment)
+            environment.insert(name, value);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program, arguments);
@@ -162,6 +165,33 @@ TEST_F(SingleInstance, ASecondStartWaitsWhileTheFirstQuitsAndThenRuns)
     ASSERT_TRUE(waitForOutput(second, "primary"));
     EXPECT_TRUE(m_output[&second].contains("[App] The running Nimbrel has finished; starting."));
     // Now the one instance: a later start is handed over to it.
+    QProcess& third = startProbe();
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_TRUE(third.readAll().contains("notified"));
+    EXPECT_TRUE(waitForOutput(second, "show"));
+}
+
+TEST_F(SingleInstance, AStartDuringASlowLetGoOfTheInstanceWaitsForItAndThenRuns)
+{
+    // Letting go of its lock takes the first longer than a start tries to
+    // reach an instance that does not answer.
+    const QString letGoBegun = m_runtime.filePath(QStringLiteral("let-go-begun"));
+    QProcess& first = start(QStringLiteral(SINGLE_INSTANCE_PROBE), {m_runtime.path()}, {},
+                            {{QStringLiteral("LD_PRELOAD"), QStringLiteral(SLOW_UNLINK)},
+                             {QStringLiteral("NIMBREL_TEST_SLOW_UNLINK_NAME"), QStringLiteral("/nimbrel.lock")},
+                             {QStringLiteral("NIMBREL_TEST_SLOW_UNLINK_MS"), QStringLiteral("6500")},
+                             {QStringLiteral("NIMBREL_TEST_SLOW_UNLINK_MARK"), letGoBegun}});
+    ASSERT_TRUE(waitForOutput(first, "primary"));
+    first.terminate();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return QFile::exists(letGoBegun); }, 10000));
+
+    QProcess& second = startProbe();
+    ASSERT_TRUE(waitForOutput(second, "primary", 20000)) << m_output[&second].toStdString();
+    EXPECT_TRUE(m_output[&second].contains("[App] The running Nimbrel has finished; starting."))
+        << m_output[&second].toStdString();
+    ASSERT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+    // The one instance now, reachable under the socket's name.
     QProcess& third = startProbe();
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_TRUE(third.readAll().contains("notified"));
