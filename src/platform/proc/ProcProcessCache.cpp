@@ -121,19 +121,31 @@ QList<ProcProcess> ProcProcessCache::processes()
     const bool full = m_scans % m_options.fullScanEvery == 0;
     ++m_scans;
 
-    std::vector<qint64> fresh = freshIds(procFd, full);
+    const std::vector<qint64> fresh = freshIds(procFd, full);
+    // The processes to look at again, chosen before the fresh ones are read.
+    std::vector<qint64> again;
+    if (full) {
+        again.reserve(m_entries.size());
+        for (const auto& [pid, entry] : m_entries)
+            again.push_back(pid);
+    } else {
+        while (!m_young.empty() && m_scans - m_young.front().first > m_options.youngScans)
+            m_young.pop_front();
+        again.assign(m_watched.begin(), m_watched.end());
+        for (const auto& [scan, pid] : m_young)
+            again.push_back(pid);
+        std::sort(again.begin(), again.end());
+        again.erase(std::unique(again.begin(), again.end()), again.end());
+    }
     for (const qint64 pid : fresh)
         check(procFd, pid, true);
-    for (auto entry = m_entries.begin(); entry != m_entries.end();) {
-        const qint64 pid = entry->first;
-        const Entry& known = entry->second;
-        ++entry; // checking may forget it
+    for (const qint64 pid : again) {
+        const auto known = m_entries.find(pid);
         // Kernel threads (most ids on a desktop) never exec: their missing
         // link is not asked for again while their id stays listed.
-        if (known.linkless || std::binary_search(fresh.begin(), fresh.end(), pid))
+        if (known == m_entries.end() || known->second.linkless || std::binary_search(fresh.begin(), fresh.end(), pid))
             continue;
-        if (full || known.watched || m_scans - known.readAtScan <= m_options.youngScans)
-            check(procFd, pid, false);
+        check(procFd, pid, false);
     }
 
     if (m_changed) {
@@ -193,6 +205,7 @@ void ProcProcessCache::check(int procFd, qint64 pid, bool isFresh)
                 m_changed = true;
             entry.process.reset();
             entry.linkless = true;
+            m_watched.erase(pid);
             return;
         }
         // A process that hides its link keeps what was read of it: its program
@@ -200,7 +213,7 @@ void ProcProcessCache::check(int procFd, qint64 pid, bool isFresh)
         // the same application all the same, and young again.
         if (link && !entry.linkless && entry.program == *link) {
             if (isFresh)
-                entry.readAtScan = m_scans;
+                m_young.emplace_back(m_scans, pid);
             return;
         }
     }
@@ -210,8 +223,14 @@ void ProcProcessCache::check(int procFd, qint64 pid, bool isFresh)
     entry.program = link.value_or(QByteArray());
     entry.linkless = !link && !process;
     entry.watched = process && (!m_options.watchClosely || m_options.watchClosely(*process));
-    entry.readAtScan = m_scans;
     entry.process = std::move(process);
+    if (entry.watched)
+        m_watched.insert(pid);
+    else
+        m_watched.erase(pid);
+    // What runs when the cache first looks is not young: it may have run for days.
+    if (m_scans > 1 && entry.process)
+        m_young.emplace_back(m_scans, pid);
     if (known == m_entries.end()) {
         m_changed = m_changed || entry.process.has_value();
         m_entries.emplace(pid, std::move(entry));
@@ -229,5 +248,6 @@ void ProcProcessCache::forget(std::map<qint64, Entry>::iterator entry)
 {
     if (entry->second.process)
         m_changed = true;
+    m_watched.erase(entry->first);
     m_entries.erase(entry);
 }

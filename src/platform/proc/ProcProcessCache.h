@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 // The running processes, kept between scans so that a scan costs about the
@@ -18,10 +21,12 @@
 // scan (threads among them are skipped), or lists /proc when too many were.
 // A process is read in full when it is new and again when its program
 // changes (an exec). Its program link is read again at every scan while it
-// is young (a launcher may still exec the real program) and for as long as
-// it is watched closely, so the end or exec of such a process shows at the
-// next scan. Every `fullScanEvery`-th scan lists /proc and reads every link,
-// so that of any other process shows within that many scans.
+// is young (started since the first scan, for `youngScans` scans: a launcher
+// may still exec the real program) and for as long as it is watched closely,
+// so the end or exec of such a process shows at the next scan. Every
+// `fullScanEvery`-th scan lists /proc and reads every link, so that of any
+// other process shows within that many scans. Apart from those full passes
+// a scan's cost follows what changed, not how many processes run.
 class ProcProcessCache {
 public:
     using Reader = std::function<std::optional<ProcProcess>(qint64 pid)>;
@@ -51,7 +56,6 @@ private:
         QByteArray program; // the exe link as last read; empty where it cannot be read
         bool linkless = false; // a kernel thread or zombie: no link, nothing to read
         bool watched = false;
-        qint64 readAtScan = 0; // when it was last read in full
         std::optional<ProcProcess> process; // nothing for kernel threads and zombies
     };
 
@@ -64,6 +68,8 @@ private:
 
     Options m_options;
     std::map<qint64, Entry> m_entries;
+    std::set<qint64> m_watched; // the ids of the processes watched closely
+    std::deque<std::pair<qint64, qint64>> m_young; // (scan, id) of each process read since the first scan
     void* m_proc = nullptr; // the open /proc directory (a DIR), listed again when needed
     qint64 m_scans = 0;
     std::optional<qint64> m_lastPid; // the last id given out, as the previous scan saw it

@@ -27,20 +27,14 @@ QList<RunningApplication> SystemRunningApplicationsProvider::runningApplications
         return m_applications;
     m_generation = m_processes.generation();
 
-    QHash<qint64, Identified> identified;
-    identified.reserve(processes.size());
     m_applications.clear();
     m_applications.reserve(processes.size());
     for (const ProcProcess& process : processes) {
-        auto known = m_identified.constFind(process.pid);
-        Identified entry = known != m_identified.cend() && known->executable == process.executable
-                && known->flatpakId == process.flatpakId
-            ? *known
-            : Identified{process.executable, process.flatpakId,
-                         RunningApplication{AppIdentityTable::resolve(hintsOf(process)).bundleID}};
-        m_applications.append(entry.application);
-        identified.insert(process.pid, std::move(entry));
+        const std::pair<QString, QString> program{process.executable, process.flatpakId};
+        auto known = m_bundleIDs.constFind(program);
+        if (known == m_bundleIDs.cend())
+            known = m_bundleIDs.insert(program, AppIdentityTable::resolve(hintsOf(process)).bundleID);
+        m_applications.append(RunningApplication{*known});
     }
-    m_identified = std::move(identified);
     return m_applications;
 }

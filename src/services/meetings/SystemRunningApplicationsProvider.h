@@ -4,11 +4,14 @@
 #include "services/meetings/RunningApplicationsProvider.h"
 
 #include <QHash>
+#include <QString>
+
+#include <utility>
 
 // The processes in /proc, by process id, each identified through the identity
 // table. The applications the table knows are watched closely, so their end
 // shows at the next scan; the list is built again only when it changed, and
-// a process is identified once.
+// each program is identified once.
 class SystemRunningApplicationsProvider : public RunningApplicationsProvider {
 public:
     SystemRunningApplicationsProvider();
@@ -16,14 +19,8 @@ public:
     QList<RunningApplication> runningApplications() override;
 
 private:
-    struct Identified {
-        QString executable;
-        QString flatpakId;
-        RunningApplication application;
-    };
-
     ProcProcessCache m_processes;
     quint64 m_generation = 0;
     QList<RunningApplication> m_applications;
-    QHash<qint64, Identified> m_identified; // by process id
+    QHash<std::pair<QString, QString>, QString> m_bundleIDs; // by executable and Flatpak id
 };
