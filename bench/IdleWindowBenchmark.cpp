@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,6 +69,35 @@ qint64 xServerPid()
     return 0;
 }
 
+// CPU time so far of each of a process's threads, in nanoseconds, by name.
+QMap<QString, qint64> threadCpu(qint64 pid)
+{
+    QMap<QString, qint64> times;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        times[name] += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return times;
+}
+
+// The threads that used most of the time between two readings, busiest first.
+QString busiestThreads(const QMap<QString, qint64>& before, const QMap<QString, qint64>& after)
+{
+    QList<QPair<qint64, QString>> used;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        used.append({it.value() - before.value(it.key()), it.key()});
+    std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList parts;
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, used.size()); ++i)
+        parts.append(QStringLiteral("%1 %2 ms").arg(used[i].second).arg(double(used[i].first) / 1e6, 0, 'f', 1));
+    return parts.join(QStringLiteral(", "));
+}
+
 class Bench {
 public:
     int run(int seconds, int extraProcesses, int recordings);
@@ -74,8 +105,8 @@ public:
 private:
     bool start(const HomeFolders& folders);
     void stop();
-    // The whole process's share of one core over `seconds`.
-    double idleCpu(int seconds) const;
+    // The whole process's share of one core over `seconds`; the busiest threads meanwhile.
+    double idleCpu(int seconds, QString& busiest) const;
     bool phase(const char* name, int seconds);
 
     QProcess m_app;
@@ -117,13 +148,15 @@ void Bench::stop()
     }
 }
 
-double Bench::idleCpu(int seconds) const
+double Bench::idleCpu(int seconds, QString& busiest) const
 {
+    const QMap<QString, qint64> threadsBefore = threadCpu(m_pid);
     const double before = processCpuSeconds(m_pid);
     QElapsedTimer clock;
     clock.start();
     QThread::msleep(quint64(seconds) * 1000);
     const double after = processCpuSeconds(m_pid);
+    busiest = busiestThreads(threadsBefore, threadCpu(m_pid));
     if (before < 0 || after < 0)
         return -1;
     return 100 * (after - before) / (double(clock.elapsed()) / 1000);
@@ -131,13 +164,15 @@ double Bench::idleCpu(int seconds) const
 
 bool Bench::phase(const char* name, int seconds)
 {
-    const double cpu = idleCpu(seconds);
+    QString busiest;
+    const double cpu = idleCpu(seconds, busiest);
     if (cpu < 0 || m_app.state() != QProcess::Running) {
         std::printf("the application ended\n");
         return false;
     }
     std::printf("%s, %d processes on the machine, load %s:\n", name, processCount(), qPrintable(loadAverage()));
-    std::printf("  idle CPU over %d s: %.2f %% of one core (target at most %.1f)\n", seconds, cpu, kIdleTargetPercent);
+    std::printf("  idle CPU over %d s: %.2f %% of one core (target at most %.1f); busiest threads: %s\n", seconds, cpu,
+                kIdleTargetPercent, qPrintable(busiest));
     std::fflush(stdout);
     const WindowPing::Figures pings = m_ping.run(seconds, m_server, kWorkTargetMs);
     std::printf("  %d pings over %d s (%d unanswered), median round trip %.2f ms; longest stall less the time "
