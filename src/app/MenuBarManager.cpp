@@ -55,7 +55,7 @@ void MenuBarManager::setup()
 {
     if (m_trayIcon)
         return;
-    m_trayHost = new TrayHostPresence(this);
+    m_trayHost = new TrayHostPresence(TrayHostPresence::statusNotifierWatcher, this);
     connect(m_trayHost, &TrayHostPresence::presenceChanged, this, &MenuBarManager::followTrayHost);
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("trayMenu"));

@@ -9,24 +9,24 @@
 
 namespace {
 
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 } // namespace
 
-TrayHostPresence::TrayHostPresence(QObject* parent)
+TrayHostPresence::TrayHostPresence(QString watcherService, QObject* parent)
     : QObject(parent)
+    , m_watcherService(std::move(watcherService))
 {
     connect(&m_x11Tray, &X11TrayHostWatch::hostPresenceChanged, this, &TrayHostPresence::update);
     m_wasPresent = isPresent();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    auto* owner = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* owner = new QDBusServiceWatcher(m_watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostPresence::askStatusNotifierWatcher);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-        bus.connect(watcherService, watcherPath, watcherInterface, QString::fromLatin1(signal), this,
+        bus.connect(m_watcherService, watcherPath, watcherInterface, QString::fromLatin1(signal), this,
                     SLOT(askStatusNotifierWatcher()));
     askStatusNotifierWatcher();
 }
@@ -34,7 +34,7 @@ TrayHostPresence::TrayHostPresence(QObject* parent)
 void TrayHostPresence::askStatusNotifierWatcher()
 {
     const int question = ++m_question;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+    QDBusMessage get = QDBusMessage::createMethodCall(m_watcherService, watcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << watcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");

@@ -3,6 +3,7 @@
 #include "platform/x11/X11TrayHostWatch.h"
 
 #include <QObject>
+#include <QString>
 
 // Whether a tray host is there to show the app's tray item, learnt from
 // events alone: the owner of the X display's tray selection, and a
@@ -11,7 +12,10 @@
 class TrayHostPresence : public QObject {
     Q_OBJECT
 public:
-    explicit TrayHostPresence(QObject* parent = nullptr);
+    static inline const QString statusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+    // `watcherService` is the bus name of the StatusNotifierItem watcher.
+    explicit TrayHostPresence(QString watcherService = statusNotifierWatcher, QObject* parent = nullptr);
 
     bool isPresent() const { return m_x11Tray.isHostPresent() || m_statusNotifierHost; }
 
@@ -25,6 +29,7 @@ private Q_SLOTS:
 private:
     void update();
 
+    const QString m_watcherService;
     X11TrayHostWatch m_x11Tray;
     bool m_statusNotifierHost = false;
     int m_question = 0;
