@@ -143,7 +143,8 @@ QList<ProcProcess> ProcProcessCache::processes()
         const auto known = m_entries.find(pid);
         // Kernel threads (most ids on a desktop) never exec: their missing
         // link is not asked for again while their id stays listed.
-        if (known == m_entries.end() || known->second.linkless || std::binary_search(fresh.begin(), fresh.end(), pid))
+        if (known == m_entries.end() || known->second.linkless
+            || std::binary_search(fresh.begin(), fresh.end(), pid))
             continue;
         check(procFd, pid, false);
     }
@@ -165,15 +166,20 @@ std::vector<qint64> ProcProcessCache::freshIds(int procFd, bool list)
 {
     const std::optional<qint64> last = lastPidGivenOut(procFd);
     const std::optional<qint64> previous = std::exchange(m_lastPid, last);
-    // Ids wrap around at the system's maximum, and a namespace may set the
-    // next id at will: then only a listing tells.
-    const bool probe = !list && last && previous && *last >= *previous
-        && *last - *previous <= qint64(m_entries.size()) / 2 + kProbeSlack;
+    const bool known = last && previous;
+    const bool wrapped = known && *last < *previous; // ids start again from the bottom
+    // Whether an id may have been given out since the last scan, to a new
+    // process or, once the ids wrapped around, again to another one.
+    auto givenOut = [&](qint64 pid) {
+        if (!known)
+            return true;
+        return wrapped ? pid > *previous || pid <= *last : pid > *previous && pid <= *last;
+    };
     std::vector<qint64> fresh;
-    if (probe) {
+    if (!list && known && !wrapped && *last - *previous <= qint64(m_entries.size()) / 2 + kProbeSlack) {
         for (qint64 pid = *previous + 1; pid <= *last; ++pid) {
             if (isProcess(pid))
-                fresh.push_back(pid); // new, or an ended process's id given out again
+                fresh.push_back(pid);
         }
         return fresh;
     }
@@ -187,7 +193,7 @@ std::vector<qint64> ProcProcessCache::freshIds(int procFd, bool list)
         }
     }
     for (const qint64 pid : pids) {
-        if (!m_entries.count(pid))
+        if (givenOut(pid) || !m_entries.count(pid))
             fresh.push_back(pid);
     }
     return fresh;
