@@ -10,17 +10,11 @@
 // It needs a display, a session bus and a sound server; scripts/test starts
 // them: `scripts/test --run build/bench/app_startup_bench`.
 #include "AppStartupWindowWatch.h"
-#include "GeneratedLibrary.h"
-#include "GeneratedRecording.h"
+#include "GeneratedHome.h"
 #include "HomeFolders.h"
 #include "ProcessCpu.h"
 
-#include "common/Settings.h"
-#include "common/SettingsKeys.h"
-#include "models/RecordingsStorage.h"
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,55 +22,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
-constexpr double kRecordingSeconds = 30;
 constexpr int kMemoryAfterMs = 10000;
 constexpr int kMapTimeoutMs = 60000;
-
-// The library as the application keeps it: its index written by its own
-// storage, every recording a hard link to one MP3 of the given length.
-bool writeLibrary(const HomeFolders& folders, int recordings, int segments)
-{
-    for (const QString& folder : {folders.config(), folders.data(), folders.cache(), folders.downloads()})
-        QDir().mkpath(folder);
-    QDir().mkpath(folders.runtime());
-    QFile::setPermissions(folders.runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    RecordingsStorage storage(folders.data(), folders.downloads());
-    QDir().mkpath(storage.storageDirectory());
-    const QString audio = QDir(storage.storageDirectory()).filePath(QStringLiteral(".tone.mp3"));
-    GeneratedRecording::write(audio, kRecordingSeconds, 1.0,
-                              [](double t) { return 8000 * std::sin(2 * M_PI * 440 * t); });
-    const qint64 size = QFileInfo(audio).size();
-
-    QList<RecordingItem> library =
-        generatedLibrary({recordings, segments, 120, kRecordingSeconds, kRecordingSeconds});
-    for (RecordingItem& item : library) {
-        item.fileSizeBytes = size;
-        const QByteArray target = QFile::encodeName(QDir(storage.storageDirectory()).filePath(item.fileName));
-        if (::link(QFile::encodeName(audio).constData(), target.constData()) != 0) {
-            std::printf("cannot link %s\n", target.constData());
-            return false;
-        }
-    }
-    QFile::remove(audio);
-    storage.save(library);
-    if (!storage.waitForSaves(std::chrono::minutes(5)))
-        return false;
-
-    Settings settings(QDir(folders.config()).filePath(QStringLiteral("Nimbrel/Nimbrel.ini")));
-    settings.setValue(SettingsKeys::autoDetectMeetings, true);
-    std::printf("library: %d recordings of %.0f s, %d transcript segments each; index %.1f MB\n", recordings,
-                kRecordingSeconds, segments, QFileInfo(storage.metadataFile()).size() / 1e6);
-    return true;
-}
 
 QByteArray procField(qint64 pid, const char* file, const QByteArray& key)
 {
@@ -108,18 +59,11 @@ int measure(const QString& executable, int idleSeconds, int recordings, int segm
     }
     QTemporaryDir dir;
     const HomeFolders folders{dir.filePath(QStringLiteral("home"))};
-    if (!writeLibrary(folders, recordings, segments))
+    if (!writeGeneratedHome(folders, recordings, segments))
         return 1;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folders.home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.config());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folders.data());
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folders.cache());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.runtime());
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess app;
-    app.setProcessEnvironment(environment);
+    app.setProcessEnvironment(generatedHomeEnvironment(folders));
     app.setStandardOutputFile(dir.filePath(QStringLiteral("app.log")));
     app.setProcessChannelMode(QProcess::MergedChannels);
 
@@ -199,7 +143,7 @@ int main(int argc, char** argv)
             return 2;
         }
         const HomeFolders folders{QFileInfo(arguments[2]).absoluteFilePath()};
-        return writeLibrary(folders, argumentOr(arguments, 3, 1000), argumentOr(arguments, 4, 150)) ? 0 : 1;
+        return writeGeneratedHome(folders, argumentOr(arguments, 3, 1000), argumentOr(arguments, 4, 150)) ? 0 : 1;
     }
     return measure(QStringLiteral(NIMBREL_EXECUTABLE), std::max(1, argumentOr(arguments, 1, 60)),
                    argumentOr(arguments, 2, 1000), argumentOr(arguments, 3, 150));

@@ -1,6 +1,7 @@
 #include "app/MenuBarManager.h"
 
 #include "app/SettingsWindowController.h"
+#include "app/TrayHostPresence.h"
 #include "app/TrayIcons.h"
 #include "common/ConsoleLine.h"
 #include "common/Settings.h"
@@ -42,7 +43,6 @@ MenuBarManager::MenuBarManager(Settings& settings, SettingsWindowController& set
 {
     m_updateTimer.setInterval(refreshIntervalMs);
     connect(&m_updateTimer, &QTimer::timeout, this, &MenuBarManager::updateButton);
-    connect(&m_updateTimer, &QTimer::timeout, this, &MenuBarManager::followTrayHost);
 }
 
 MenuBarManager::~MenuBarManager()
@@ -55,6 +55,8 @@ void MenuBarManager::setup()
 {
     if (m_trayIcon)
         return;
+    m_trayHost = new TrayHostPresence(TrayHostPresence::statusNotifierWatcher, this);
+    connect(m_trayHost, &TrayHostPresence::presenceChanged, this, &MenuBarManager::followTrayHost);
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarManager::rebuildMenu);
@@ -259,7 +261,7 @@ void MenuBarManager::hideMainWindowAtLaunch(QWidget* window)
 
 bool MenuBarManager::isTrayReachable() const
 {
-    return m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayIcon && m_trayIcon->isVisible() && m_trayHost->isPresent();
 }
 
 void MenuBarManager::followTrayHost()

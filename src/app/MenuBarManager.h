@@ -14,13 +14,15 @@ class QMenu;
 class QSystemTrayIcon;
 class Settings;
 class SettingsWindowController;
+class TrayHostPresence;
 
 // The app's tray item and the main window's show and hide policy. The tray
 // icon shows idle, recording or paused (with the elapsed time in its
 // tooltip), refreshed every second; its menu is rebuilt each time it opens.
 // With "keep in tray on close" on, closing the main window hides it; where
 // no tray is there to bring it back, the window is minimised instead, so a
-// running app always has something on screen the user can click.
+// running app always has something on screen the user can click. Whether a
+// tray host is there is learnt from the desktop's events (TrayHostPresence).
 // Main thread only.
 class MenuBarManager : public QObject {
     Q_OBJECT
@@ -54,7 +56,7 @@ public:
 
     // Whether the tray item is on screen now, so a hidden window can be reached.
     bool isTrayReachable() const;
-    // Checked every second: when the tray host goes away while the main window
+    // Run when a tray host comes or goes: when it goes while the main window
     // is hidden, the window comes back minimised, so the app stays within
     // reach. (Qt puts the item back by itself when a host returns.)
     void followTrayHost();
@@ -91,6 +93,7 @@ private:
     std::function<bool()> m_isDetectionEnabled;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    TrayHostPresence* m_trayHost = nullptr;
     QTimer m_updateTimer;
     QPointer<QWidget> m_cachedMainWindow;
     bool m_hasUserRequestedOpen = false;

@@ -87,6 +87,7 @@ TEST(MeetingOffer, ACallIsOfferedRecordedFollowedToItsEndAndSaved)
                               std::make_unique<SystemRunningApplicationsProvider>(),
                               std::make_unique<SystemAudioInputProbe>()},
                              settings);
+    clock->waitWhile([&] { return detector.isCheckRunning(); });
 
     // The real recorder, device list and player; no speech or recap work.
     RecordingViewModel::Collaborators collaborators;

@@ -13,11 +13,9 @@ namespace {
 // A cache over the real /proc that counts how often it reads each process.
 class CountingCache {
 public:
-    CountingCache()
-        : m_cache([this](qint64 pid) {
-            m_reads[pid] += 1;
-            return ProcProcessList::read(pid);
-        })
+    // Every process watched closely unless `options` say otherwise.
+    explicit CountingCache(ProcProcessCache::Options options = {})
+        : m_cache(withCountingReader(std::move(options)))
     {
     }
 
@@ -34,6 +32,15 @@ public:
     int reads(qint64 pid) const { return m_reads.value(pid); }
 
 private:
+    ProcProcessCache::Options withCountingReader(ProcProcessCache::Options options)
+    {
+        options.reader = [this](qint64 pid) {
+            m_reads[pid] += 1;
+            return ProcProcessList::read(pid);
+        };
+        return options;
+    }
+
     QHash<qint64, int> m_reads;
     ProcProcessCache m_cache;
 };
@@ -79,4 +86,32 @@ TEST(ProcProcessCache, AProgramReplacedWhileRunningIsReadAgainUnderItsName)
     ASSERT_TRUE(QFile::remove(slack.path()));
     EXPECT_EQ(cache.scan(slack.pid()), QStringLiteral("slack"));
     EXPECT_EQ(cache.reads(slack.pid()), 2);
+}
+
+// Only the processes watched closely and the young ones have their link read
+// at every scan: the end of a watched process shows at the next scan, that of
+// any other by the next full pass; a young process's exec shows at once.
+TEST(ProcProcessCache, WatchedProcessesShowTheirEndAtOnceOthersByTheNextFullPass)
+{
+    QTemporaryDir dir;
+    ProcProcessCache::Options options;
+    options.watchClosely = [](const ProcProcess& process) { return process.executable == QStringLiteral("teams"); };
+    options.fullScanEvery = 4;
+    options.youngScans = 1;
+    CountingCache cache(options);
+    cache.scan(0); // the first scan is a full pass
+
+    NamedProcess teams(dir, QStringLiteral("teams"));
+    NamedProcess notes(dir, QStringLiteral("notes"));
+    NamedProcess zoom(dir, QStringLiteral("zoom"), NamedProcess::Start::OnExec);
+    EXPECT_EQ(cache.scan(teams.pid()), QStringLiteral("teams")); // scan 2: new ids are found
+    zoom.exec();
+    EXPECT_EQ(cache.scan(zoom.pid()), QStringLiteral("zoom")) << "an exec while young"; // scan 3
+
+    teams.end();
+    notes.end();
+    EXPECT_TRUE(cache.scan(teams.pid()).isEmpty()); // scan 4
+    EXPECT_TRUE(cache.scan(notes.pid()).isEmpty()); // scan 5, a full pass
+    EXPECT_EQ(cache.reads(teams.pid()), 1);
+    EXPECT_EQ(cache.reads(notes.pid()), 1);
 }

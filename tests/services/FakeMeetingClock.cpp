@@ -1,6 +1,8 @@
 #include "FakeMeetingClock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace {
 
@@ -35,7 +37,7 @@ std::unique_ptr<MeetingClock::RepeatingTimer> FakeMeetingClock::repeat(std::chro
 void FakeMeetingClock::advance(double seconds)
 {
     const double target = m_now.referenceSeconds() + seconds;
-    QCoreApplication::processEvents();
+    settle();
     for (;;) {
         m_entries.removeIf([](const auto& entry) { return !*entry->alive; });
         std::shared_ptr<Entry> due;
@@ -48,7 +50,7 @@ void FakeMeetingClock::advance(double seconds)
         m_now = Date::fromReferenceSeconds(due->next);
         due->next += due->interval;
         due->tick();
-        QCoreApplication::processEvents();
+        settle();
     }
     m_now = Date::fromReferenceSeconds(target);
 }
@@ -59,4 +61,14 @@ int FakeMeetingClock::activeTimers() const
     for (const auto& entry : m_entries)
         count += *entry->alive ? 1 : 0;
     return count;
+}
+
+void FakeMeetingClock::settle()
+{
+    QCoreApplication::processEvents();
+    const QDeadlineTimer deadline(10000);
+    while (m_busy && m_busy() && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+    }
 }

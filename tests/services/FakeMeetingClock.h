@@ -7,7 +7,8 @@
 #include <memory>
 
 // A clock that moves only when told to; its timers fire as it passes their
-// times, and the events they queue are processed after each one.
+// times, and the events they queue are processed after each one, as is work
+// they started elsewhere that the test waits for (see waitWhile).
 class FakeMeetingClock : public MeetingClock {
 public:
     explicit FakeMeetingClock(Date start = Date::fromReferenceSeconds(700000000));
@@ -17,6 +18,13 @@ public:
 
     void advance(double seconds);
     int activeTimers() const;
+
+    // After each tick, and in settle(), events are processed for as long as
+    // `busy` says so (at most ten seconds): a check gathering on the
+    // detector's worker is applied before the clock moves on.
+    void waitWhile(std::function<bool()> busy) { m_busy = std::move(busy); }
+    // Processes the queued events, then those of work still busy.
+    void settle();
 
 private:
     struct Entry {
@@ -28,4 +36,5 @@ private:
 
     Date m_now;
     QList<std::shared_ptr<Entry>> m_entries;
+    std::function<bool()> m_busy;
 };

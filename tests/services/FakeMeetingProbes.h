@@ -4,6 +4,11 @@
 #include "services/meetings/RunningApplicationsProvider.h"
 #include "services/meetings/WindowListProvider.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+
 // Window list, running applications and microphone state set by the test.
 class FakeWindowList : public WindowListProvider {
 public:
@@ -15,6 +20,36 @@ public:
 
     std::optional<QList<MeetingWindow>> list = QList<MeetingWindow>{};
     int calls = 0;
+};
+
+// Window lists from a script, one answer per call (the last one repeated),
+// each after its delay: the list of a loaded machine or a slow display.
+class ScriptedWindowList : public WindowListProvider {
+public:
+    struct Answer {
+        int delayMs = 0;
+        QList<MeetingWindow> windows;
+    };
+
+    explicit ScriptedWindowList(QList<Answer> script)
+        : m_script(std::move(script))
+    {
+    }
+
+    std::optional<QList<MeetingWindow>> windows() override
+    {
+        const Answer& answer = m_script.at(std::min<qsizetype>(calls++, m_script.size() - 1));
+        gathering = true;
+        QThread::msleep(answer.delayMs);
+        gathering = false;
+        return answer.windows;
+    }
+
+    std::atomic<int> calls = 0;
+    std::atomic<bool> gathering = false;
+
+private:
+    const QList<Answer> m_script;
 };
 
 class FakeRunningApplications : public RunningApplicationsProvider {

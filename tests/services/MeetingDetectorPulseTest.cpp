@@ -52,6 +52,7 @@ protected:
             MeetingDetector::Probes{std::move(fakeClock), std::move(fakeWindows), std::move(fakeApps),
                                     std::make_unique<SystemAudioInputProbe>()},
             *settings);
+        clock->waitWhile([d = detector.get()] { return d->isCheckRunning(); });
         detector->onStartRecordingRequested
             = [this](const DetectedMeeting& meeting) { detector->notifyRecordingStarted(meeting, true); };
     }

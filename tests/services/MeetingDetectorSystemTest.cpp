@@ -34,6 +34,7 @@ protected:
         detector = std::make_unique<MeetingDetector>(
             MeetingDetector::Probes{std::move(fakeClock), std::move(windows), std::move(apps), std::move(fakeAudio)},
             *settings);
+        clock->waitWhile([d = detector.get()] { return d->isCheckRunning(); });
     }
 
     // Checks until a call is offered (the window manager adopts new windows

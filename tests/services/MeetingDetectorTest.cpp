@@ -5,9 +5,11 @@
 #include "services/RecordingControl.h"
 #include "services/meetings/MeetingDetector.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,37 @@ protected:
             control->startNewRecording(meeting.suggestedRecordingTitle(), meeting);
         };
         detector->onStopRecordingRequested = [this] { control->stopRecording(); };
-        QCoreApplication::processEvents(); // the first check runs at once
+        clock->waitWhile([d = detector.get()] { return d->isCheckRunning(); });
+        clock->settle(); // the first check runs at once
+    }
+
+    // A detector whose window list answers from `script`; the test waits
+    // for its checks itself.
+    ScriptedWindowList& makeDetectorWithWindows(QList<ScriptedWindowList::Answer> script)
+    {
+        auto fakeClock = std::make_unique<FakeMeetingClock>();
+        auto scripted = std::make_unique<ScriptedWindowList>(std::move(script));
+        auto fakeAudio = std::make_unique<FakeAudioInputs>();
+        clock = fakeClock.get();
+        audio = fakeAudio.get();
+        ScriptedWindowList& list = *scripted;
+        detector = std::make_unique<MeetingDetector>(
+            MeetingDetector::Probes{std::move(fakeClock), std::move(scripted),
+                                    std::make_unique<FakeRunningApplications>(), std::move(fakeAudio)},
+            *settings);
+        return list;
+    }
+
+    // Runs the main thread's events until no check is under way.
+    bool waitForChecks(int timeoutMs = 10000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QThread::msleep(1);
+            clock->settle();
+        } while (detector->isCheckRunning() && waited.elapsed() < timeoutMs);
+        return !detector->isCheckRunning();
     }
 
     // Polls until the given number of checks have run.
@@ -149,14 +181,14 @@ TEST_F(MeetingDetectorTest, StoredOffLeavesTheDetectorIdleUntilSwitchedOn)
     windows->list = QList{zoomWindow()};
     checks(4);
     audio->announceMicChange();
-    QCoreApplication::processEvents();
+    clock->settle();
     EXPECT_FALSE(detector->isDetectionEnabled());
     EXPECT_EQ(windows->calls, 0);
     EXPECT_EQ(clock->activeTimers(), 0);
 
     QSignalSpy enabled(detector.get(), &MeetingDetector::isDetectionEnabledChanged);
     detector->setIsDetectionEnabled(true);
-    QCoreApplication::processEvents();
+    clock->settle();
     EXPECT_EQ(enabled.count(), 1);
     EXPECT_TRUE(settings->boolValue(kAutoDetect));
     EXPECT_TRUE(detector->detectedMeeting());
@@ -172,9 +204,72 @@ TEST_F(MeetingDetectorTest, MicrophoneChangeChecksBetweenPolls)
     makeDetector();
     windows->list = QList{zoomWindow()};
     audio->announceMicChange();
-    QCoreApplication::processEvents();
+    clock->settle();
     EXPECT_EQ(windows->calls, 2);
     EXPECT_TRUE(detector->detectedMeeting());
+}
+
+// The gathering runs on a worker ------------------------------------------------
+
+TEST_F(MeetingDetectorTest, ASlowGatheringLeavesTheMainThreadFreeAndIsNotStartedTwice)
+{
+    ScriptedWindowList& windowList = makeDetectorWithWindows({{3000, {zoomWindow()}}, {0, {zoomWindow()}}});
+    int beatsWhileGathering = 0;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] { beatsWhileGathering += windowList.gathering ? 1 : 0; });
+    beat.start();
+
+    QElapsedTimer mainThread;
+    mainThread.start();
+    clock->settle(); // the first check starts
+    ASSERT_TRUE(detector->isCheckRunning());
+    while (!windowList.gathering && mainThread.elapsed() < 1000)
+        QThread::msleep(1);
+    clock->advance(2.5); // a poll falls due while it runs: nothing more to learn
+    audio->announceMicChange(); // a change may come after its reads: one more check
+    clock->settle();
+    EXPECT_LT(mainThread.elapsed(), 1500) << "the main thread waited for the gathering";
+    EXPECT_EQ(windowList.calls, 1);
+    EXPECT_FALSE(detector->detectedMeeting());
+
+    ASSERT_TRUE(waitForChecks());
+    EXPECT_GE(beatsWhileGathering, 20) << "the main thread's timers stopped while it gathered";
+    EXPECT_TRUE(detector->detectedMeeting());
+    EXPECT_EQ(windowList.calls, 2); // the check the change asked for, and no other
+
+    clock->advance(2.5);
+    ASSERT_TRUE(waitForChecks());
+    EXPECT_EQ(windowList.calls, 3);
+}
+
+TEST_F(MeetingDetectorTest, AnAnswerGatheredBeforeDetectionWasSwitchedOffIsDropped)
+{
+    ScriptedWindowList& windowList = makeDetectorWithWindows({{1500, {zoomWindow()}}});
+    QSignalSpy announced(detector.get(), &MeetingDetector::meetingDetectedAnnounced);
+    clock->settle();
+    ASSERT_TRUE(detector->isCheckRunning());
+    detector->setIsDetectionEnabled(false);
+    ASSERT_TRUE(waitForChecks());
+    EXPECT_FALSE(detector->detectedMeeting());
+    EXPECT_EQ(announced.count(), 0);
+    EXPECT_EQ(windowList.calls, 1);
+}
+
+// The older check ends after the switch; a fresh one takes its place.
+TEST_F(MeetingDetectorTest, SwitchedOffAndOnDuringACheckOnlyTheFreshCheckCounts)
+{
+    const MeetingWindow retro = zoomWindow(QStringLiteral("Zoom Meeting - Retro"));
+    ScriptedWindowList& windowList = makeDetectorWithWindows({{1500, {zoomWindow()}}, {0, {retro}}});
+    QSignalSpy announced(detector.get(), &MeetingDetector::meetingDetectedAnnounced);
+    clock->settle();
+    ASSERT_TRUE(detector->isCheckRunning());
+    detector->setIsDetectionEnabled(false);
+    detector->setIsDetectionEnabled(true);
+    ASSERT_TRUE(waitForChecks());
+    EXPECT_EQ(windowList.calls, 2);
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(detector->detectedMeeting()->suggestedRecordingTitle(), QStringLiteral("Zoom - Retro"));
 }
 
 // The offer -----------------------------------------------------------------
@@ -215,7 +310,7 @@ TEST_F(MeetingDetectorTest, DismissedCallWaitsFullCooldown)
 
     clock->advance(119); // 47 polls, all within the cooldown
     audio->announceMicChange(); // one more check at exactly 119 s
-    QCoreApplication::processEvents();
+    clock->settle();
     EXPECT_FALSE(detector->detectedMeeting());
     EXPECT_EQ(announced.count(), 1);
 
@@ -307,7 +402,7 @@ TEST_F(MeetingDetectorTest, NoOfferWhileAnOrdinaryRecordingRuns)
     const int callsBefore = windows->calls;
     checks(10);
     audio->announceMicChange();
-    QCoreApplication::processEvents();
+    clock->settle();
     EXPECT_EQ(windows->calls, callsBefore);
     EXPECT_FALSE(detector->detectedMeeting());
 

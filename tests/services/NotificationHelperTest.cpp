@@ -41,6 +41,7 @@ public:
             MeetingDetector::Probes{std::move(fakeClock), std::move(fakeWindows),
                                     std::make_unique<FakeRunningApplications>(), std::make_unique<FakeAudioInputs>()},
             *settings);
+        clock->waitWhile([d = detector.get()] { return d->isCheckRunning(); });
         detector->onStartRecordingRequested = [this](const DetectedMeeting& meeting) {
             events << QStringLiteral("start: ") + meeting.suggestedRecordingTitle();
             detector->notifyRecordingStarted(meeting, true);

@@ -260,7 +260,9 @@ TEST_F(SettingsWindow, DetectionSwitchStartsAndStopsTheDetectorsMonitoring)
                                                      std::make_unique<FakeRunningApplications>(),
                                                      std::make_unique<FakeAudioInputs>()},
                              *m_settings);
-    settle();
+    // Each check gathers on the detector's worker: the clock waits for it.
+    fakeClock->waitWhile([&] { return detector.isCheckRunning(); });
+    fakeClock->settle();
     ASSERT_EQ(fakeClock->activeTimers(), 1);
     const int checksBefore = fakeWindows->calls;
 
@@ -282,7 +284,7 @@ TEST_F(SettingsWindow, DetectionSwitchStartsAndStopsTheDetectorsMonitoring)
     EXPECT_EQ(fakeWindows->calls, checksBefore);
 
     toggle->click();
-    settle();
+    fakeClock->settle();
     EXPECT_TRUE(detector.isDetectionEnabled());
     EXPECT_EQ(fakeClock->activeTimers(), 1);
     // The first check runs at once.

@@ -1,5 +1,6 @@
 #include "services/meetings/MeetingDetector.h"
 
+#include "common/SerialQueue.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "common/SettingsTable.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,12 +46,16 @@ MeetingDetector::MeetingDetector(Probes probes, Settings& settings, QObject* par
         m_probes.applications = std::make_unique<SystemRunningApplicationsProvider>();
     if (!m_probes.audioInputs)
         m_probes.audioInputs = std::make_unique<SystemAudioInputProbe>();
+    m_worker = std::make_unique<SerialQueue>(QStringLiteral("com.tarvell.nimbrel.meetingscan"),
+                                             SerialQueue::Priority::Utility);
 
     m_isDetectionEnabled = preference(SettingsKeys::autoDetectMeetings);
     if (m_isDetectionEnabled)
         startMonitoring();
 }
 
+// The worker goes first (it is the last member) and finishes a check it is
+// running, whose answer then goes nowhere.
 MeetingDetector::~MeetingDetector() = default;
 
 void MeetingDetector::setIsDetectionEnabled(bool enabled)
@@ -74,13 +80,14 @@ void MeetingDetector::startMonitoring()
     QPointer<MeetingDetector> self(this);
     m_pollTimer = m_probes.clock->repeat(pollInterval, [self] {
         if (self)
-            self->scheduleMeetingCheck();
+            self->scheduleMeetingCheck(Trigger::poll);
     });
-    scheduleMeetingCheck();
+    scheduleMeetingCheck(Trigger::change);
 }
 
 void MeetingDetector::stopMonitoring()
 {
+    invalidateRunningCheck();
     m_pollTimer.reset();
     removeAudioListeners();
     setDetectedMeeting(std::nullopt);
@@ -104,46 +111,64 @@ void MeetingDetector::removeAudioListeners()
 void MeetingDetector::handleMicStateChanged()
 {
     if (m_isDetectionEnabled)
-        scheduleMeetingCheck();
+        scheduleMeetingCheck(Trigger::change);
 }
 
-void MeetingDetector::scheduleMeetingCheck()
+void MeetingDetector::scheduleMeetingCheck(Trigger trigger)
 {
-    QMetaObject::invokeMethod(this, &MeetingDetector::performMeetingCheck, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, trigger] { performMeetingCheck(trigger); }, Qt::QueuedConnection);
 }
 
 // One check ----------------------------------------------------------------
 
-void MeetingDetector::performMeetingCheck()
+void MeetingDetector::performMeetingCheck(Trigger trigger)
 {
     if (!m_isDetectionEnabled)
         return;
     if (m_isRecording && !m_isAutoTrackedMeetingRecording)
         return; // ordinary recordings are never followed
-    const ScanResult result = scanActiveMeeting();
-    if (result.meeting)
-        MeetingLog::print(QStringLiteral("Found meeting: ") + result.meeting->suggestedRecordingTitle());
-    evaluateMeetingState(result.meeting, result.hasExplicitExitSignal);
+    if (m_isCheckRunning) {
+        // A poll due meanwhile adds nothing to the check under way; a
+        // microphone change may have come after its reads, so one more follows.
+        if (trigger == Trigger::change)
+            m_checkAgain = true;
+        return;
+    }
+    m_isCheckRunning = true;
+    const quint64 ticket = ++m_checkTicket;
+    const MeetingGathering::Request request{m_probes.clock->now(), isDefaultMicRunningSomewhere(),
+                                            isFollowingZoomCall()};
+    WindowListProvider* windows = m_probes.windows.get();
+    RunningApplicationsProvider* applications = m_probes.applications.get();
+    m_worker->post([this, windows, applications, request, ticket] {
+        const MeetingGathering::Findings findings = MeetingGathering::gather(*windows, *applications, request);
+        // The detector outlives this: its destructor waits for the worker.
+        QMetaObject::invokeMethod(
+            this, [this, ticket, findings] { finishMeetingCheck(ticket, findings); }, Qt::QueuedConnection);
+    });
 }
 
-ScanResult MeetingDetector::scanActiveMeeting()
+void MeetingDetector::finishMeetingCheck(quint64 ticket, const MeetingGathering::Findings& findings)
 {
-    ScanResult windowResult = scanWindowsForMeeting();
-    if (windowResult.meeting || windowResult.hasExplicitExitSignal)
-        return windowResult;
-    const bool micRunning = isDefaultMicRunningSomewhere();
-    const QList<RunningApplication> applications = m_probes.applications->runningApplications();
-    if (micRunning || MeetingScanRules::isZoomMeetingEngineRunning(applications))
-        return {MeetingScanRules::scanRunningAppsForMeeting(applications, m_probes.clock->now()), false};
-    return {};
+    m_isCheckRunning = false;
+    // Monitoring or the recording changed while it ran: its answer was asked
+    // for another state, so a new check takes its place.
+    const bool current = ticket == m_checkTicket;
+    if (current) {
+        if (findings.scan.meeting)
+            MeetingLog::print(QStringLiteral("Found meeting: ") + findings.scan.meeting->suggestedRecordingTitle());
+        evaluateMeetingState(findings);
+    }
+    if (std::exchange(m_checkAgain, false) || !current)
+        performMeetingCheck(Trigger::change);
 }
 
-ScanResult MeetingDetector::scanWindowsForMeeting()
+bool MeetingDetector::isFollowingZoomCall() const
 {
-    const std::optional<QList<MeetingWindow>> windows = m_probes.windows->windows();
-    if (!windows)
-        return {}; // no display to ask: only the running applications can tell
-    return MeetingScanRules::scanWindowsForMeeting(*windows, m_probes.clock->now());
+    return m_isRecording && m_isAutoTrackedMeetingRecording && m_activeMeetingDuringRecording
+        && m_activeMeetingDuringRecording->ownerBundleID
+        && m_activeMeetingDuringRecording->ownerBundleID->toLower().contains(QStringLiteral("zoom"));
 }
 
 bool MeetingDetector::isDefaultMicRunningSomewhere()
@@ -160,11 +185,13 @@ QSet<QString> MeetingDetector::getActiveAudioInputBundleIDs()
 
 // The offer ----------------------------------------------------------------
 
-void MeetingDetector::evaluateMeetingState(const std::optional<DetectedMeeting>& meeting, bool hasExplicitExitSignal)
+void MeetingDetector::evaluateMeetingState(const MeetingGathering::Findings& findings)
 {
+    const std::optional<DetectedMeeting>& meeting = findings.scan.meeting;
+    const bool hasExplicitExitSignal = findings.scan.hasExplicitExitSignal;
     const bool autoStopPrompt = preference(SettingsKeys::autoStopMeetingPrompt);
     if (m_isRecording) {
-        followTrackedCall(meeting, hasExplicitExitSignal, autoStopPrompt);
+        followTrackedCall(findings, autoStopPrompt);
         return;
     }
     if (!meeting || hasExplicitExitSignal) {
@@ -199,6 +226,7 @@ void MeetingDetector::confirmStartRecording()
     if (!m_detectedMeeting)
         return;
     const DetectedMeeting meeting = *m_detectedMeeting;
+    invalidateRunningCheck();
     setDetectedMeeting(std::nullopt);
     m_activeMeetingDuringRecording = meeting;
     m_isAutoTrackedMeetingRecording = true;
@@ -216,6 +244,7 @@ void MeetingDetector::dismissDetectedMeeting()
 void MeetingDetector::notifyRecordingStarted(const std::optional<DetectedMeeting>& meeting,
                                              bool isFromDetectedMeeting)
 {
+    invalidateRunningCheck();
     m_isRecording = true;
     m_isAutoTrackedMeetingRecording = isFromDetectedMeeting;
     m_consecutiveAbsenceCount = 0;
@@ -231,6 +260,7 @@ void MeetingDetector::notifyRecordingStarted(const std::optional<DetectedMeeting
 
 void MeetingDetector::notifyRecordingStopped()
 {
+    invalidateRunningCheck();
     // The call just recorded is not offered again at once.
     if (m_activeMeetingDuringRecording)
         m_dismissedCooldowns.insert(m_activeMeetingDuringRecording->suggestedRecordingTitle(),
@@ -247,9 +277,10 @@ void MeetingDetector::notifyRecordingStopped()
 
 // The end of a tracked call --------------------------------------------------
 
-void MeetingDetector::followTrackedCall(const std::optional<DetectedMeeting>& meeting, bool hasExplicitExitSignal,
-                                        bool autoStopPrompt)
+void MeetingDetector::followTrackedCall(const MeetingGathering::Findings& findings, bool autoStopPrompt)
 {
+    const std::optional<DetectedMeeting>& meeting = findings.scan.meeting;
+    const bool hasExplicitExitSignal = findings.scan.hasExplicitExitSignal;
     if (!m_isAutoTrackedMeetingRecording || !m_activeMeetingDuringRecording)
         return;
     const DetectedMeeting tracked = *m_activeMeetingDuringRecording;
@@ -261,8 +292,7 @@ void MeetingDetector::followTrackedCall(const std::optional<DetectedMeeting>& me
     } else {
         const QString owner = tracked.ownerBundleID->toLower();
         if (owner.contains(QStringLiteral("zoom"))) {
-            stillUsingMic = anyContains(activeInputs, QStringLiteral("zoom"))
-                || MeetingScanRules::isZoomMeetingEngineRunning(m_probes.applications->runningApplications());
+            stillUsingMic = anyContains(activeInputs, QStringLiteral("zoom")) || findings.isZoomMeetingEngineRunning;
         } else if (owner.contains(QStringLiteral("teams"))) {
             stillUsingMic = anyContains(activeInputs, QStringLiteral("teams"));
         } else {
@@ -323,6 +353,7 @@ void MeetingDetector::autoStopTick()
 
 void MeetingDetector::dismissMeetingEndPrompt()
 {
+    invalidateRunningCheck();
     stopAutoStopTimer();
     setAutoStopCountdown(std::nullopt);
     setMeetingEndPrompt(std::nullopt);
@@ -333,6 +364,7 @@ void MeetingDetector::dismissMeetingEndPrompt()
 
 void MeetingDetector::confirmStopRecording()
 {
+    invalidateRunningCheck();
     stopAutoStopTimer();
     setAutoStopCountdown(std::nullopt);
     setMeetingEndPrompt(std::nullopt);

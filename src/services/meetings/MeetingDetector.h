@@ -3,6 +3,7 @@
 #include "services/meetings/AudioInputProbe.h"
 #include "services/meetings/DetectedMeeting.h"
 #include "services/meetings/MeetingClock.h"
+#include "services/meetings/MeetingGathering.h"
 #include "services/meetings/RunningApplicationsProvider.h"
 #include "services/meetings/ScanResult.h"
 #include "services/meetings/WindowListProvider.h"
@@ -15,12 +16,15 @@
 #include <memory>
 #include <optional>
 
+class SerialQueue;
 class Settings;
 
 // Notices calls held in other applications (window titles, running
 // applications, microphone use), offers to record them and, for a recording
 // started from such an offer, follows the call to its end and offers to stop
-// with a 30-second countdown. Lives on the main thread.
+// with a 30-second countdown. Lives on the main thread, where its rules,
+// state and timers stay; what a check gathers (windows, processes, running
+// applications) is gathered on a worker of its own, one check at a time.
 //
 // The main window's banners and the notifications follow the properties and
 // the two "announced" signals, and answer through the four confirm/dismiss
@@ -35,7 +39,10 @@ class MeetingDetector : public QObject {
                    isDetectionEnabledChanged)
 
 public:
-    // Where the detector looks; a field left empty gets the system's own.
+    // Where the detector looks; a field left empty gets the system's own. The
+    // window list and the running applications are asked on the detector's
+    // worker, one call at a time; the clock and the audio inputs on the main
+    // thread.
     struct Probes {
         std::unique_ptr<MeetingClock> clock;
         std::unique_ptr<WindowListProvider> windows;
@@ -72,6 +79,8 @@ public:
 
     void startMonitoring();
     void stopMonitoring();
+    // A check's gathering is under way on the worker.
+    bool isCheckRunning() const { return m_isCheckRunning; }
 
     void notifyRecordingStarted(const std::optional<DetectedMeeting>& meeting, bool isFromDetectedMeeting);
     void notifyRecordingStopped();
@@ -94,12 +103,20 @@ Q_SIGNALS:
     void meetingEndedAnnounced(const QString& appName, int autoStopSeconds);
 
 private:
-    void scheduleMeetingCheck();
-    void performMeetingCheck();
-    ScanResult scanActiveMeeting();
-    void evaluateMeetingState(const std::optional<DetectedMeeting>& meeting, bool hasExplicitExitSignal);
-    void followTrackedCall(const std::optional<DetectedMeeting>& meeting, bool hasExplicitExitSignal,
-                           bool autoStopPrompt);
+    // A check asked for while one runs is dropped when a poll asked for it;
+    // asked for by anything else (a microphone change, monitoring starting)
+    // it runs once more when the running one ends.
+    enum class Trigger { poll, change };
+
+    void scheduleMeetingCheck(Trigger trigger);
+    void performMeetingCheck(Trigger trigger);
+    void finishMeetingCheck(quint64 ticket, const MeetingGathering::Findings& findings);
+    // The result of a check still running will not be applied: the state it
+    // was asked for has changed.
+    void invalidateRunningCheck() { ++m_checkTicket; }
+    bool isFollowingZoomCall() const;
+    void evaluateMeetingState(const MeetingGathering::Findings& findings);
+    void followTrackedCall(const MeetingGathering::Findings& findings, bool autoStopPrompt);
     void triggerMeetingEndFlow(const DetectedMeeting& meeting);
     void autoStopTick();
 
@@ -107,7 +124,6 @@ private:
     void removeAudioListeners();
     void handleMicStateChanged();
 
-    ScanResult scanWindowsForMeeting();
     bool isDefaultMicRunningSomewhere();
     QSet<QString> getActiveAudioInputBundleIDs();
 
@@ -132,4 +148,9 @@ private:
     std::unique_ptr<MeetingClock::RepeatingTimer> m_autoStopTimer;
     QMetaObject::Connection m_micListener;
     std::unique_ptr<MeetingClock::RepeatingTimer> m_pollTimer;
+    bool m_isCheckRunning = false;
+    bool m_checkAgain = false;
+    quint64 m_checkTicket = 0; // the running check's, unless invalidated since
+    // Last: stopped first, before the probes it uses go.
+    std::unique_ptr<SerialQueue> m_worker;
 };

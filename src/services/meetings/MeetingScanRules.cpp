@@ -235,13 +235,14 @@ std::optional<DetectedMeeting> scanRunningAppsForMeeting(const QList<RunningAppl
         {QStringLiteral("com.cisco.webex"), QStringLiteral("Cisco Webex")},
         {QStringLiteral("com.apple.facetime"), QStringLiteral("FaceTime")},
     };
+    // Every process of the machine passes here: no copy of an identifier
+    // unless it matches.
     for (const RunningApplication& application : applications) {
         if (application.bundleID.isEmpty())
             continue;
-        const QString id = application.bundleID.toLower();
         for (const auto& [key, appName] : meetingApps) {
-            if (id.contains(key))
-                return DetectedMeeting{appName, std::nullopt, std::nullopt, id, now};
+            if (application.bundleID.contains(key, Qt::CaseInsensitive))
+                return DetectedMeeting{appName, std::nullopt, std::nullopt, application.bundleID.toLower(), now};
         }
     }
     return std::nullopt;
@@ -250,8 +251,9 @@ std::optional<DetectedMeeting> scanRunningAppsForMeeting(const QList<RunningAppl
 bool isZoomMeetingEngineRunning(const QList<RunningApplication>& applications)
 {
     for (const RunningApplication& application : applications) {
-        const QString id = application.bundleID.toLower();
-        if (id == QStringLiteral("us.zoom.aomhost") || id == QStringLiteral("us.zoom.caphost"))
+        const QString& id = application.bundleID;
+        if (id.compare(QLatin1String("us.zoom.aomhost"), Qt::CaseInsensitive) == 0
+            || id.compare(QLatin1String("us.zoom.caphost"), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
