@@ -2,7 +2,10 @@
 // the test services, presses its record button, plays a tone into the test
 // output and another into the test microphone, and prints the share of one
 // core the whole process uses while it records with its window shown,
-// minimised and hidden to the tray; the last line is the shown figure.
+// minimised and hidden to the tray. The tones are played three ways in turn:
+// as a media player does (about two seconds of latency) and as a call does
+// (20 ms and 10 ms), where the server hands the recording its audio in pieces
+// that small. The last line is the shown figure at 10 ms.
 //
 //   recording_cpu_bench [seconds per look (60)] [rounds (1)]
 //
@@ -112,7 +115,19 @@ private:
     // CPU share of one core over `seconds`: of the process, and of its GUI thread.
     std::pair<double, double> measure(int seconds) const;
 
+    // How the tones are played, and the figures measured while they were.
+    struct PlayerCase {
+        const char* name;
+        int latencyMs; // 0: pacat's default
+        std::vector<double> shown, minimised, hidden;
+    };
+
     QString m_home;
+    std::vector<PlayerCase> m_players{
+        {"with a media player's latency", 0, {}, {}, {}},
+        {"at 20 ms latency, as a call", 20, {}, {}, {}},
+        {"at 10 ms latency, as a call", 10, {}, {}, {}},
+    };
     QProcess m_app;
     qint64 m_pid = 0;
     QString m_window;
@@ -241,12 +256,6 @@ int Bench::run(int secondsPerLook, int rounds)
     if (!waitUntil([&] { return !(m_window = findMainWindow()).isEmpty(); }, 60000))
         return fail("the main window was never shown");
 
-    const int recordingSeconds = rounds * 3 * (secondsPerLook + kSettleMs / 1000 + 3) + 30;
-    auto systemTone = playTone(m_home, QStringLiteral("test_sink"), 440, recordingSeconds);
-    auto micTone = playTone(m_home, QStringLiteral("mic_feed"), 660, recordingSeconds);
-    if (!systemTone || !micTone)
-        return fail("could not write the tones");
-
     // The record button: centred in the transport bar at the bottom of the window.
     const QSize size = windowSize(m_window);
     ::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
@@ -261,35 +270,47 @@ int Bench::run(int secondsPerLook, int rounds)
                 secondsPerLook, rounds);
     std::fflush(stdout);
 
-    std::vector<double> shown, minimised, hidden;
     auto report = [](const char* look, std::pair<double, double> share) {
         std::printf("  %-15s %5.2f %% of one core (GUI thread %.2f %%)\n", look, share.first, share.second);
         std::fflush(stdout);
         return share.first;
     };
-    for (int round = 0; round < rounds; ++round) {
-        shown.push_back(report("shown", measure(secondsPerLook)));
+    for (PlayerCase& player : m_players) {
+        const int toneSeconds = rounds * 3 * (secondsPerLook + kSettleMs / 1000 + 3) + 30;
+        auto systemTone = playTone(m_home, QStringLiteral("test_sink"), 440, toneSeconds, player.latencyMs);
+        auto micTone = playTone(m_home, QStringLiteral("mic_feed"), 660, toneSeconds, player.latencyMs);
+        if (!systemTone || !micTone)
+            return fail("could not write the tones");
+        std::printf("tones played %s\n", player.name);
+        std::fflush(stdout);
+        for (int round = 0; round < rounds; ++round) {
+            player.shown.push_back(report("shown", measure(secondsPerLook)));
 
-        ::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
-        if (!waitUntil([&] { return isIconic(); }, 5000))
-            return fail("the window did not minimise");
-        minimised.push_back(report("minimised", measure(secondsPerLook)));
+            ::run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
+            if (!waitUntil([&] { return isIconic(); }, 5000))
+                return fail("the window did not minimise");
+            player.minimised.push_back(report("minimised", measure(secondsPerLook)));
 
-        ::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-        if (!waitUntil([&] { return isShown() && !isIconic(); }, 5000))
-            return fail("the window did not come back from the minimised state");
-        press(QStringLiteral("alt+F4"));
-        if (!waitUntil([&] { return !isShown(); }, 5000))
-            return fail("closing the window did not hide it to the tray");
-        hidden.push_back(report("hidden to tray", measure(secondsPerLook)));
+            ::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+            if (!waitUntil([&] { return isShown() && !isIconic(); }, 5000))
+                return fail("the window did not come back from the minimised state");
+            press(QStringLiteral("alt+F4"));
+            if (!waitUntil([&] { return !isShown(); }, 5000))
+                return fail("closing the window did not hide it to the tray");
+            player.hidden.push_back(report("hidden to tray", measure(secondsPerLook)));
 
-        // A second start brings the running instance's window forward.
-        QProcess again;
-        if (!startApp(again) || !again.waitForFinished(10000))
-            return fail("a second start did not return");
-        if (!waitUntil([&] { return isShown(); }, 5000))
-            return fail("the hidden window did not come back");
-        ::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+            // A second start brings the running instance's window forward.
+            QProcess again;
+            if (!startApp(again) || !again.waitForFinished(10000))
+                return fail("a second start did not return");
+            if (!waitUntil([&] { return isShown(); }, 5000))
+                return fail("the hidden window did not come back");
+            ::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        }
+        for (QProcess* tone : {systemTone.get(), micTone.get()}) {
+            tone->kill();
+            tone->waitForFinished();
+        }
     }
     if (captureStreams(m_pid) < 2)
         return fail("the recording stopped on the way");
@@ -298,15 +319,14 @@ int Bench::run(int secondsPerLook, int rounds)
     press(QStringLiteral("ctrl+q"));
     if (!m_app.waitForFinished(20000))
         std::printf("the application did not quit within 20 s\n");
-    systemTone->kill();
-    micTone->kill();
-    systemTone->waitForFinished();
-    micTone->waitForFinished();
     cleanUp();
 
-    std::printf("minimised CPU share of one core: %.2f %% (target at most 1.5)\n", median(minimised));
-    std::printf("hidden to tray CPU share of one core: %.2f %% (target at most 1.5)\n", median(hidden));
-    std::printf("shown CPU share of one core: %.2f %% (target at most 3)\n", median(shown));
+    for (const PlayerCase& player : m_players) {
+        std::printf("tones played %s:\n", player.name);
+        std::printf("  minimised CPU share of one core: %.2f %% (target at most 1.5)\n", median(player.minimised));
+        std::printf("  hidden to tray CPU share of one core: %.2f %% (target at most 1.5)\n", median(player.hidden));
+        std::printf("  shown CPU share of one core: %.2f %% (target at most 3)\n", median(player.shown));
+    }
     return 0;
 }
 

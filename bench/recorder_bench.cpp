@@ -1,7 +1,8 @@
 // Records both sources from the sound server for a minute (or the seconds
 // given as the first argument) while tones play into the test output and the
 // test microphone's feed, and prints the recorder's CPU time as a share of one
-// core. Needs the test sound server that scripts/test starts (PULSE_SERVER).
+// core. A second argument plays the tones at that latency in milliseconds, as
+// a call does (20), instead of pacat's default. Needs the test sound server that scripts/test starts (PULSE_SERVER).
 #include "audio/AudioMixerRecorder.h"
 
 #include "TonePlayer.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int playerLatencyMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("bench.mp3"));
 
@@ -68,8 +70,8 @@ int main(int argc, char** argv)
         std::printf("could not start recording: %s\n", error.what());
         return 1;
     }
-    auto systemTone = playTone(dir.path(), QStringLiteral("test_sink"), 440, seconds + 3);
-    auto micTone = playTone(dir.path(), QStringLiteral("mic_feed"), 660, seconds + 3);
+    auto systemTone = playTone(dir.path(), QStringLiteral("test_sink"), 440, seconds + 3, playerLatencyMs);
+    auto micTone = playTone(dir.path(), QStringLiteral("mic_feed"), 660, seconds + 3, playerLatencyMs);
     if (!systemTone || !micTone) {
         std::printf("could not write the tones\n");
         return 1;
