@@ -128,11 +128,18 @@ TEST(PulseRecordStream, ReportsWhichFrameItsSourceCapturesWhen)
         EXPECT_NEAR(r.report.frame, r.framesDelivered, 0.5 * 44100);
     }
     // The frames follow the clock: across the reports, frames and seconds
-    // advance together (within the scatter of when the server answers).
-    const Collector::Report& first = collector.reports.front();
-    const Collector::Report& last = collector.reports.back();
-    const double seconds = last.report.seconds - first.report.seconds;
-    EXPECT_NEAR((last.report.frame - first.report.frame) / 44100, seconds, 0.05);
+    // advance together. A busy server stamps some reports late (never
+    // early), so the earliest of each third tells.
+    auto earliestIn = [&](size_t from, size_t to) {
+        double earliest = 1e9;
+        for (size_t i = from; i < to; ++i) {
+            const PulseRecordStream::TimingReport& r = collector.reports[i].report;
+            earliest = std::min(earliest, r.seconds - r.frame / 44100);
+        }
+        return earliest;
+    };
+    const size_t third = collector.reports.size() / 3;
+    EXPECT_NEAR(earliestIn(0, third), earliestIn(collector.reports.size() - third, collector.reports.size()), 0.01);
 }
 
 TEST(PulseRecordStream, OpeningAMissingSourceFails)

@@ -68,12 +68,10 @@ PulseContext::PulseContext()
     if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
 
-    m_mainloop = pa_threaded_mainloop_new();
-    pa_threaded_mainloop_set_name(m_mainloop, "pulse-context");
-    pa_threaded_mainloop_start(m_mainloop);
-    pa_threaded_mainloop_lock(m_mainloop);
+    m_mainloop.start();
+    m_mainloop.lock();
     connectNow();
-    pa_threaded_mainloop_unlock(m_mainloop);
+    m_mainloop.unlock();
 
     std::unique_lock lock(m_firstAttemptMutex);
     m_firstAttemptDone.wait_for(lock, firstConnectionWait, [this] { return m_firstAttemptFinished; });
@@ -87,9 +85,8 @@ bool PulseContext::isConnected() const
 {
     if (isMainloopThread())
         return m_ready;
-    pa_threaded_mainloop_lock(m_mainloop);
+    std::lock_guard locker(m_mainloop);
     const bool ready = m_ready;
-    pa_threaded_mainloop_unlock(m_mainloop);
     return ready;
 }
 
@@ -100,7 +97,7 @@ Error PulseContext::connectionError()
 
 bool PulseContext::isMainloopThread() const
 {
-    return pa_threaded_mainloop_in_thread(m_mainloop) != 0;
+    return m_mainloop.isInThread();
 }
 
 uint32_t PulseContext::ownClientIndex()
@@ -160,7 +157,7 @@ void PulseContext::connectNow()
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Nimbrel");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.tarvell.nimbrel");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), "Nimbrel", properties);
+    m_context = pa_context_new_with_proplist(m_mainloop.api(), "Nimbrel", properties);
     pa_proplist_free(properties);
     pa_context_set_state_callback(m_context, &PulseContext::onStateChanged, this);
     // No autospawn: the app never starts a sound server of its own; it waits for one.
@@ -265,7 +262,7 @@ void PulseContext::end(PendingOperation* op)
 {
     m_pending.erase(op);
     if (op->timeout)
-        pa_threaded_mainloop_get_api(m_mainloop)->time_free(op->timeout);
+        m_mainloop.api()->time_free(op->timeout);
     if (op->operation)
         pa_operation_unref(op->operation);
     delete op;
@@ -282,10 +279,10 @@ void PulseContext::failPending(const Error& error)
 
 void PulseContext::shutDown()
 {
-    pa_threaded_mainloop_lock(m_mainloop);
+    m_mainloop.lock();
     m_shutDown = true;
     if (m_reconnectTimer) {
-        pa_threaded_mainloop_get_api(m_mainloop)->time_free(m_reconnectTimer);
+        m_mainloop.api()->time_free(m_reconnectTimer);
         m_reconnectTimer = nullptr;
     }
     if (m_context) {
@@ -295,8 +292,8 @@ void PulseContext::shutDown()
         m_ready = false;
         pa_context_disconnect(m_context);
     }
-    pa_threaded_mainloop_unlock(m_mainloop);
-    pa_threaded_mainloop_stop(m_mainloop);
+    m_mainloop.unlock();
+    m_mainloop.stop();
 }
 
 QFuture<PulseServerInfo> PulseContext::serverInfo()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "platform/pulse/PulseMainloopThread.h"
 #include "platform/pulse/PulseServerInfo.h"
 #include "platform/pulse/PulseSinkInfo.h"
 #include "platform/pulse/PulseSourceInfo.h"
@@ -14,10 +15,10 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
-#include <pulse/thread-mainloop.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -108,7 +109,11 @@ public:
     template <typename F>
     auto withLock(F&& work) -> std::invoke_result_t<F, pa_context*>;
 
-    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    pa_mainloop_api* mainloopApi() const { return m_mainloop.api(); }
+    // The main loop wakes at most this often: what the server sends meanwhile
+    // (a recording's pieces, answers) is taken at the next wake. Well within
+    // what a stream buffers (a playback stream holds 100 ms).
+    static constexpr std::chrono::milliseconds mainloopWakeInterval{20};
 
     // The error that the context last reported, as an Error.
     static Error errorOf(pa_context* context);
@@ -148,7 +153,7 @@ private:
     static void onSubscriptionEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
                                     void* userdata);
 
-    pa_threaded_mainloop* m_mainloop = nullptr;
+    PulseMainloopThread m_mainloop{"pulse-context", mainloopWakeInterval};
     pa_context* m_context = nullptr;
     bool m_ready = false;
     bool m_shutDown = false;
@@ -171,15 +176,7 @@ auto PulseContext::withLock(F&& work) -> std::invoke_result_t<F, pa_context*>
 {
     if (isMainloopThread())
         return work(m_context);
-    struct Locker {
-        pa_threaded_mainloop* mainloop;
-        explicit Locker(pa_threaded_mainloop* m)
-            : mainloop(m)
-        {
-            pa_threaded_mainloop_lock(mainloop);
-        }
-        ~Locker() { pa_threaded_mainloop_unlock(mainloop); }
-    } locker(m_mainloop);
+    std::lock_guard locker(m_mainloop);
     return work(m_ready ? m_context : nullptr);
 }
 

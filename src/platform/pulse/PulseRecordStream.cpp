@@ -6,6 +6,8 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 
+#include <sys/time.h>
+
 #include <chrono>
 #include <random>
 
@@ -99,7 +101,7 @@ void PulseRecordStream::deliverPending()
 void PulseRecordStream::closeLocked()
 {
     if (m_reportTimer) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(PulseContext::shared().mainloop());
+        pa_mainloop_api* api = PulseContext::shared().mainloopApi();
         api->time_free(m_reportTimer);
         m_reportTimer = nullptr;
     }
@@ -151,14 +153,27 @@ void PulseRecordStream::onTimingUpdated(pa_stream* stream, int success, void* us
     const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
     // Before the source has handed over its first frame, the write position
     // tells when nothing was captured, not when something was.
-    if (!timing || timing->write_index_corrupt || timing->write_index <= 0
-        || now - self->m_timingAskedAt > longestReportTripSeconds)
+    if (!timing || timing->write_index_corrupt || timing->write_index <= 0)
+        return;
+    // When the server made the report: its own stamp, which the wait for this
+    // thread's next wake does not move (a server on this machine shares its
+    // clock); where it gave none, when the answer came.
+    double madeAt = now;
+    if (timing->synchronized_clocks) {
+        timeval wall{};
+        gettimeofday(&wall, nullptr);
+        const double sinceMade = double(wall.tv_sec - timing->timestamp.tv_sec)
+            + double(wall.tv_usec - timing->timestamp.tv_usec) / 1e6;
+        if (sinceMade >= 0 && sinceMade <= now - self->m_timingAskedAt)
+            madeAt = now - sinceMade;
+    }
+    if (madeAt - self->m_timingAskedAt > longestReportTripSeconds)
         return;
     // What the server has taken from the source, what the source still holds
     // and, for the monitor of an output, what the output has yet to play.
     const double latencyFrames
         = (double(timing->source_usec) - double(timing->sink_usec)) * sampleRate / double(PA_USEC_PER_SEC);
-    self->m_reports.push_back({double(timing->write_index) / double(bytesPerFrame) + latencyFrames, now});
+    self->m_reports.push_back({double(timing->write_index) / double(bytesPerFrame) + latencyFrames, madeAt});
 }
 
 void PulseRecordStream::scheduleReport()

@@ -48,7 +48,8 @@ public:
     // The first reports come faster, so a new stream is placed soon.
     static constexpr double firstReportsSeconds = 1.0;
     static constexpr int firstReportIntervalMs = 25;
-    // A report whose answer took longer than this is dropped.
+    // A report the server made this long after it was asked for is dropped:
+    // the server was busy, and its positions may be older than its stamp.
     static constexpr double longestReportTripSeconds = 0.01;
 
     // The frame (fractional: latencies are not whole frames) that the source
