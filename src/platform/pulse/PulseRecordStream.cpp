@@ -8,6 +8,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -202,14 +203,18 @@ void PulseRecordStream::onReportDue(pa_mainloop_api*, pa_time_event*, const stru
         self->askForTiming(self->m_stream);
 }
 
-void PulseRecordStream::onReadable(pa_stream* stream, size_t, void* userdata)
+void PulseRecordStream::onReadable(pa_stream* stream, size_t readable, void* userdata)
 {
     auto* self = static_cast<PulseRecordStream*>(userdata);
-    for (;;) {
+    // What the server says is there, and no further look: each call into
+    // libpulse costs a system call or two, and a call's audio comes in many
+    // small pieces.
+    while (readable > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             break;
+        readable -= std::min(readable, bytes);
         if (self->m_pending.isEmpty())
             self->m_pendingFirstFrame = self->m_framesRead;
         if (data)

@@ -43,7 +43,7 @@ class PulseRecordStream {
 public:
     static constexpr int sampleRate = 44100;
     static constexpr int channels = 2;
-    static constexpr int minimumDeliveryFrames = sampleRate / 50; // 20 ms
+    static constexpr int minimumDeliveryFrames = sampleRate / 20; // 50 ms
     static constexpr int reportIntervalMs = 100;
     // The first reports come faster, so a new stream is placed soon.
     static constexpr double firstReportsSeconds = 1.0;
