@@ -27,8 +27,9 @@ constexpr float minimumAmplitude = 0.05f;
 // Time for the device list to settle after a source went away: an unplugged
 // microphone may be followed by another one being chosen.
 constexpr int sourceLossSettleMs = 1500;
-// How long a stop waits for what the sources captured up to it.
-constexpr int stopWaitMs = 1000;
+// How long a stop waits for what the sources captured up to it: a remapped
+// or filtered source on a busy machine may hand it on a second late.
+constexpr int stopWaitMs = 2000;
 
 int64_t nowNs()
 {

@@ -223,9 +223,10 @@ int16_t interpolate(int a, int b, int c, int d, double t)
 
 double SourceTimeline::correctionStep(double offFrames)
 {
-    // About a second to come back, at most a hundredth faster or slower, and
-    // never so slow that the last fraction of a frame takes long.
-    const double change = std::clamp(std::abs(offFrames) / rate, 0.001, 0.01);
+    // At most half a percent faster or slower (9 cents, below what a listener
+    // notices in a voice), about a second for each 5 ms; never so slow that
+    // the last fraction of a frame takes long.
+    const double change = std::clamp(std::abs(offFrames) / rate, 0.0005, 0.005);
     return offFrames > 0 ? 1.0 - change : 1.0 + change;
 }
 
