@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/PulseTestTools.h"
+#include "support/RecorderTestSteps.h"
 #include "support/ServerRecording.h"
 #include "support/SharedConnectionDefaults.h"
 #include "support/TemporaryModule.h"
@@ -42,37 +43,9 @@ const AudioDevice testMic{QStringLiteral("test_mic"), QStringLiteral("Test_Micro
 constexpr double systemTone = 440;
 constexpr double micTone = 660;
 
-std::vector<int16_t> decode(const QString& path)
-{
-    Mp3Decoder decoder;
-    if (!decoder.open(path, Mp3Decoder::SampleFormat::Int16, Mp3Decoder::Channels::Stereo))
-        return {};
-    std::vector<int16_t> samples;
-    std::vector<int16_t> block(4096 * 2);
-    for (;;) {
-        const int64_t frames = decoder.read(block.data(), 4096);
-        if (frames <= 0)
-            break;
-        samples.insert(samples.end(), block.begin(), block.begin() + frames * 2);
-    }
-    return samples;
-}
-
-// Spins the event loop for `ms` milliseconds, so main-thread reports arrive.
-void runFor(int ms)
-{
-    TestEnvironment::waitUntil([] { return false; }, ms);
-}
-
-template <typename T>
-T await(QFuture<T> future)
-{
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return future.isFinished(); }, 15000));
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
+using RecorderTestSteps::await;
+using RecorderTestSteps::decode;
+using RecorderTestSteps::runFor;
 
 class AudioMixerRecorderTest : public ::testing::Test {
 protected:
@@ -434,7 +407,7 @@ TEST_F(AudioMixerRecorderTest, KeepsBothSourcesWholeWhenTheWholeProcessIsHeldUp)
     for (const double hz : {micTone, systemTone}) {
         const char* source = hz == micTone ? "the microphone" : "the system audio";
         for (double from = heldAt - 1.0; from + 0.25 <= seconds - 1.0; from += 0.25)
-            EXPECT_GT(ToneDetector::amplitude(audio, 2, 44100, hz, size_t(from * 44100), size_t(0.25 * 44100)), 0.1)
+            EXPECT_GT(ToneDetector::amplitudeNear(audio, 2, 44100, hz, size_t(from * 44100), size_t(0.25 * 44100)), 0.1)
                 << source << " at " << from << " s, held up at " << heldAt << " s";
     }
 }
@@ -480,7 +453,7 @@ TEST_F(AudioMixerRecorderTest, SystemAudioFollowsTheDefaultOutputWithoutAGap)
 
     const std::vector<int16_t> audio = decode(outputPath());
     const auto level = [&](double hz, double from, double seconds) {
-        return ToneDetector::amplitude(audio, 2, 44100, hz, size_t(from * 44100), size_t(seconds * 44100));
+        return ToneDetector::amplitudeNear(audio, 2, 44100, hz, size_t(from * 44100), size_t(seconds * 44100));
     };
     // Around each switch the system audio is silent for no more than the
     // moment the server takes to move the players over: never a second.

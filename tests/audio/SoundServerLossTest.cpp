@@ -8,6 +8,7 @@
 #include "platform/pulse/PulseContext.h"
 #include "support/PrivatePulseServer.h"
 #include "support/PulseTestTools.h"
+#include "support/RecorderTestSteps.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -27,20 +28,8 @@ namespace {
 
 const QString micName = QStringLiteral("private_mic");
 
-void runFor(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
-
-template <typename T>
-T await(QFuture<T> future)
-{
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
+using RecorderTestSteps::await;
+using RecorderTestSteps::runFor;
 
 bool lists(const AudioDeviceManager& manager, const QString& id)
 {

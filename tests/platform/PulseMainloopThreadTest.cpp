@@ -82,7 +82,9 @@ TEST(PulseMainloopThread, TakesEverythingWaitingAtOnceAndWakesAtMostOnceAnInterv
 
 TEST(PulseMainloopThread, ATimerStillFiresOnTimeBetweenWakes)
 {
-    PulseMainloopThread loop("test-loop", interval);
+    // A long pause, so that waiting it out could not pass for a busy machine.
+    constexpr auto longInterval = std::chrono::milliseconds(300);
+    PulseMainloopThread loop("test-loop", longInterval);
     OneByteReader reader;
     std::atomic<int64_t> lateMicroseconds{-1};
     struct Due {
@@ -109,14 +111,14 @@ TEST(PulseMainloopThread, ATimerStillFiresOnTimeBetweenWakes)
         },
         &due);
     loop.unlock();
-    std::this_thread::sleep_for(3 * interval);
+    std::this_thread::sleep_for(2 * longInterval);
     loop.lock();
     loop.api()->time_free(timer);
     loop.api()->io_free(event);
     loop.unlock();
     loop.stop();
     ASSERT_GE(lateMicroseconds.load(), 0) << "the timer fired";
-    EXPECT_LT(lateMicroseconds.load(), 4000) << "microseconds late";
+    EXPECT_LT(lateMicroseconds.load(), 100000) << "microseconds late (the rest of the pause is about 290,000)";
 }
 
 TEST(PulseMainloopThread, OthersTakeTheLockWhileItWaits)

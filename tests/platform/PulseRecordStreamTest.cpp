@@ -129,7 +129,9 @@ TEST(PulseRecordStream, ReportsWhichFrameItsSourceCapturesWhen)
     }
     // The frames follow the clock: across the reports, frames and seconds
     // advance together. A busy server stamps some reports late (never
-    // early), so the earliest of each third tells.
+    // early), so the earliest of each third tells; the first half second's
+    // are left out (PipeWire's very first report of a stream is off while it
+    // settles its positions, and a recording's clock leaves them out too).
     auto earliestIn = [&](size_t from, size_t to) {
         double earliest = 1e9;
         for (size_t i = from; i < to; ++i) {
@@ -138,8 +140,13 @@ TEST(PulseRecordStream, ReportsWhichFrameItsSourceCapturesWhen)
         }
         return earliest;
     };
-    const size_t third = collector.reports.size() / 3;
-    EXPECT_NEAR(earliestIn(0, third), earliestIn(collector.reports.size() - third, collector.reports.size()), 0.01);
+    const auto settled = size_t(std::find_if(collector.reports.begin(), collector.reports.end(),
+                                             [&](const Collector::Report& r) { return r.report.seconds - firstReport >= 0.5; })
+                                - collector.reports.begin());
+    const size_t third = (collector.reports.size() - settled) / 3;
+    ASSERT_GE(third, 3u);
+    EXPECT_NEAR(earliestIn(settled, settled + third), earliestIn(collector.reports.size() - third, collector.reports.size()),
+                0.01);
 }
 
 TEST(PulseRecordStream, OpeningAMissingSourceFails)

@@ -41,3 +41,16 @@ double peakAmplitude(const std::vector<int16_t>& interleaved, int channels, int 
 }
 
 } // namespace ToneDetector
+
+double ToneDetector::amplitudeNear(const std::vector<int16_t>& interleaved, int channels, int sampleRate,
+                                   double frequency, size_t firstFrame, size_t count, double relativeTolerance)
+{
+    // Steps fine enough that the window's resolution never falls between two.
+    const double windowSeconds = double(count) / sampleRate;
+    const int steps = std::max(1, int(std::ceil(relativeTolerance * frequency * windowSeconds / 0.3)));
+    double best = 0;
+    for (int i = -steps; i <= steps; ++i)
+        best = std::max(best, amplitude(interleaved, channels, sampleRate, frequency * (1 + relativeTolerance * i / steps),
+                                        firstFrame, count));
+    return best;
+}

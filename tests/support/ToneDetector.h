@@ -13,6 +13,12 @@ namespace ToneDetector {
 double amplitude(const std::vector<int16_t>& interleaved, int channels, int sampleRate, double frequency,
                  size_t firstFrame, size_t count);
 
+// The largest amplitude of a sine within `relativeTolerance` of `frequency`
+// (a recording that brings one source gently back into line plays it up to
+// half a percent faster or slower for a while).
+double amplitudeNear(const std::vector<int16_t>& interleaved, int channels, int sampleRate, double frequency,
+                     size_t firstFrame, size_t count, double relativeTolerance = 0.005);
+
 // The same over the whole signal, in windows of `windowSeconds`: the largest
 // amplitude found in any window (a tone that plays for part of the signal).
 double peakAmplitude(const std::vector<int16_t>& interleaved, int channels, int sampleRate, double frequency,

@@ -87,7 +87,7 @@ TEST(KeyboardRecording, SpaceRecordsBothSourcesWholeAndTheNextSpaceSavesThem)
     // file holds what they delivered.
     ASSERT_GT(audio.seconds(), 3.0);
     const auto level = [&](double hz, double from) {
-        return ToneDetector::amplitude(audio.samples, audio.channels, audio.sampleRate, hz,
+        return ToneDetector::amplitudeNear(audio.samples, audio.channels, audio.sampleRate, hz,
                                        size_t(from * audio.sampleRate), size_t(0.5 * audio.sampleRate));
     };
     // Each stream starts delivering after its own moment (longer on a loaded

@@ -118,7 +118,7 @@ std::vector<double> toneByWindow(const QString& path)
     constexpr size_t window = 44100 / 4;
     std::vector<double> strengths;
     for (size_t first = 0; first + window <= samples.size() / 2; first += window)
-        strengths.push_back(ToneDetector::amplitude(samples, 2, 44100, toneFrequency, first, window));
+        strengths.push_back(ToneDetector::amplitudeNear(samples, 2, 44100, toneFrequency, first, window));
     return strengths;
 }
 
