@@ -13,6 +13,7 @@
 #include "AppStartupWindowWatch.h"
 #include "GeneratedHome.h"
 #include "HomeFolders.h"
+#include "BenchArguments.h"
 #include "ProcessCpu.h"
 #include "SleepingProcesses.h"
 #include "WindowPing.h"
@@ -223,13 +224,6 @@ int Bench::run(int seconds, int extraProcesses, int recordings)
         return 1;
     std::printf("longest stretch of GUI-thread work with %d extra processes: %.2f ms\n", extraProcesses, m_lastWorkMs);
     return 0;
-}
-
-int argumentOr(const QStringList& arguments, int index, int fallback)
-{
-    bool ok = false;
-    const int value = arguments.value(index).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 // move it. CPU time is read from /proc, so other work on the machine does
 // not count. It needs a display with a window manager, a session bus and a
 // sound server: `scripts/test --run build/bench/recording_cpu_bench`.
+#include "BenchArguments.h"
 #include "ProcessCpu.h"
 
 #include "TonePlayer.h"
@@ -328,13 +329,6 @@ int Bench::run(int secondsPerLook, int rounds)
         std::printf("  shown CPU share of one core: %.2f %% (target at most 3)\n", median(player.shown));
     }
     return 0;
-}
-
-int argumentOr(const QStringList& arguments, int index, int fallback)
-{
-    bool ok = false;
-    const int value = arguments.value(index).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
 }
 
 } // namespace
