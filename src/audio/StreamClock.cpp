@@ -100,7 +100,8 @@ void StreamClock::confirmLoss()
     // the first that told all of it.
     double before = m_lastNormalFrame.value_or(m_suspects.front().frame);
     double first = m_suspects.front().frame;
-    for (size_t i = 0; i + 1 < m_suspects.size() && m_suspects[i].offset < offset - jumpThreshold(); ++i) {
+    const double clearlyShort = offset - jumpThreshold();
+    for (size_t i = 0; i + 1 < m_suspects.size() && m_suspects[i].offset < clearlyShort; ++i) {
         before = m_suspects[i].frame;
         first = m_suspects[i + 1].frame;
     }
@@ -168,10 +169,15 @@ void StreamClock::placeWithWhatIsKnown()
 double StreamClock::spread() const
 {
     // Until the window has filled, the first reports tell how they scatter.
-    const bool steady = m_window.size() >= steadyReports;
     std::vector<double> offsets;
-    for (const Sample& s : steady ? std::vector<Sample>(m_window.begin(), m_window.end()) : m_firstReports)
-        offsets.push_back(s.offset);
+    const auto take = [&](const auto& samples) {
+        for (const Sample& s : samples)
+            offsets.push_back(s.offset);
+    };
+    if (m_window.size() >= steadyReports)
+        take(m_window);
+    else
+        take(m_firstReports);
     if (offsets.size() < 2)
         return 0;
     // Most of them: one that came very late says nothing of the rest.
