@@ -27,6 +27,16 @@ struct OneByteReader {
     {
         EXPECT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
     }
+    // Turns that come more than 5 ms after the one before, from `from` on.
+    int wakesBetween(Clock::time_point from, Clock::time_point to) const
+    {
+        int wakes = 0;
+        for (size_t i = 0; i < reads.size(); ++i) {
+            if (reads[i] >= from && reads[i] < to && (i == 0 || reads[i] - reads[i - 1] > std::chrono::milliseconds(5)))
+                ++wakes;
+        }
+        return wakes;
+    }
     ~OneByteReader()
     {
         close(fds[0]);
@@ -44,7 +54,7 @@ struct OneByteReader {
 
 TEST(PulseMainloopThread, TakesEverythingWaitingAtOnceAndWakesAtMostOnceAnInterval)
 {
-    PulseMainloopThread loop("test-loop", interval);
+    PulseMainloopThread loop("test-loop", interval, interval);
     OneByteReader reader;
     loop.lock();
     pa_io_event* event = loop.api()->io_new(loop.api(), reader.fds[0], PA_IO_EVENT_INPUT, &OneByteReader::onReadable, &reader);
@@ -84,7 +94,7 @@ TEST(PulseMainloopThread, ATimerStillFiresOnTimeBetweenWakes)
 {
     // A long pause, so that waiting it out could not pass for a busy machine.
     constexpr auto longInterval = std::chrono::milliseconds(300);
-    PulseMainloopThread loop("test-loop", longInterval);
+    PulseMainloopThread loop("test-loop", longInterval, longInterval);
     OneByteReader reader;
     std::atomic<int64_t> lateMicroseconds{-1};
     struct Due {
@@ -123,7 +133,7 @@ TEST(PulseMainloopThread, ATimerStillFiresOnTimeBetweenWakes)
 
 TEST(PulseMainloopThread, OthersTakeTheLockWhileItWaits)
 {
-    PulseMainloopThread loop("test-loop", interval);
+    PulseMainloopThread loop("test-loop", interval, interval);
     loop.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(loop.isInThread());
@@ -146,4 +156,61 @@ TEST(PulseMainloopThread, OthersTakeTheLockWhileItWaits)
     std::this_thread::sleep_for(3 * interval);
     EXPECT_TRUE(inThread.load());
     loop.stop();
+}
+
+TEST(PulseMainloopThread, WakesAtTheSteadyPaceUnlessAskedOrHeldQuick)
+{
+    constexpr auto quick = std::chrono::milliseconds(20);
+    constexpr auto steady = std::chrono::milliseconds(100);
+    PulseMainloopThread loop("test-loop", quick, steady);
+    OneByteReader reader;
+    loop.lock();
+    pa_io_event* event = loop.api()->io_new(loop.api(), reader.fds[0], PA_IO_EVENT_INPUT, &OneByteReader::onReadable, &reader);
+    loop.unlock();
+    loop.start();
+
+    // A byte every millisecond throughout, as a recording's pieces come.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; feeding; ++i) {
+            if (write(reader.fds[1], "x", 1) != 1)
+                break;
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(i + 1));
+        }
+    });
+    // The request above (io_new) made it quick for a moment; then a second
+    // of only the stream.
+    std::this_thread::sleep_for(PulseMainloopThread::quickSpell + 2 * steady);
+    const Clock::time_point steadyFrom = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A request from here: quick for a moment.
+    const Clock::time_point askedAt = Clock::now();
+    loop.lock();
+    loop.unlock();
+    std::this_thread::sleep_for(PulseMainloopThread::quickSpell);
+    const Clock::time_point spellEnd = Clock::now();
+    std::this_thread::sleep_for(2 * steady);
+    // Held quick: quick until let go, with no request meanwhile.
+    loop.holdQuickWakes();
+    const Clock::time_point heldFrom = Clock::now() + steady;
+    std::this_thread::sleep_for(steady + std::chrono::milliseconds(600));
+    const Clock::time_point heldTo = Clock::now();
+    loop.releaseQuickWakes();
+    feeding = false;
+    feeder.join();
+
+    loop.lock();
+    const int steadyWakes = reader.wakesBetween(steadyFrom, steadyFrom + std::chrono::seconds(1));
+    const int askedWakes = reader.wakesBetween(askedAt, spellEnd);
+    const int heldWakes = reader.wakesBetween(heldFrom, heldTo);
+    loop.api()->io_free(event);
+    loop.unlock();
+    loop.stop();
+
+    // A busy machine can only make wakes later, so fewer: the upper bound
+    // is strict and the lower ones loose.
+    EXPECT_LE(steadyWakes, 13) << "a second of the stream alone wakes about ten times";
+    EXPECT_GE(askedWakes, 5) << "the moment after a request wakes about fifteen times";
+    EXPECT_GE(heldWakes, 10) << "600 ms held quick wake about thirty times";
 }

@@ -111,9 +111,15 @@ public:
 
     pa_mainloop_api* mainloopApi() const { return m_mainloop.api(); }
     // The main loop wakes at most this often: what the server sends meanwhile
-    // (a recording's pieces, answers) is taken at the next wake. Well within
-    // what a stream buffers (a playback stream holds 100 ms).
+    // (a recording's pieces, answers) is taken at the next wake. The quick
+    // interval holds while a playback stream is open (it holds 100 ms) and
+    // for a moment after each request from another thread; while only a
+    // recording's streams flow, the steady one, well within what they buffer.
     static constexpr std::chrono::milliseconds mainloopWakeInterval{20};
+    static constexpr std::chrono::milliseconds steadyMainloopWakeInterval{50};
+    // While held (counted), the main loop wakes at the quick interval.
+    void holdQuickWakes() { m_mainloop.holdQuickWakes(); }
+    void releaseQuickWakes() { m_mainloop.releaseQuickWakes(); }
 
     // The error that the context last reported, as an Error.
     static Error errorOf(pa_context* context);
@@ -153,7 +159,7 @@ private:
     static void onSubscriptionEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
                                     void* userdata);
 
-    PulseMainloopThread m_mainloop{"pulse-context", mainloopWakeInterval};
+    PulseMainloopThread m_mainloop{"pulse-context", mainloopWakeInterval, steadyMainloopWakeInterval};
     pa_context* m_context = nullptr;
     bool m_ready = false;
     bool m_shutDown = false;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-PulseMainloopThread::PulseMainloopThread(const char* name, std::chrono::milliseconds minimumWakeInterval)
+PulseMainloopThread::PulseMainloopThread(const char* name, std::chrono::milliseconds quickInterval,
+                                         std::chrono::milliseconds steadyInterval)
     : m_name(name)
-    , m_minimumWakeInterval(minimumWakeInterval)
+    , m_quickInterval(quickInterval)
+    , m_steadyInterval(steadyInterval)
     , m_loop(pa_mainloop_new())
 {
     pa_mainloop_set_poll_func(m_loop, &PulseMainloopThread::poll, this);
@@ -44,6 +46,7 @@ void PulseMainloopThread::unlock() const
         {
             std::lock_guard guard(m_pauseMutex);
             m_isAskedToWake = true;
+            m_quickUntil = std::chrono::steady_clock::now() + quickSpell;
         }
         m_pauseEnded.notify_one();
     }
@@ -56,6 +59,14 @@ void PulseMainloopThread::run()
     std::lock_guard guard(m_mutex);
     int result = 0;
     pa_mainloop_run(m_loop, &result);
+}
+
+std::chrono::milliseconds PulseMainloopThread::intervalAt(std::chrono::steady_clock::time_point now) const
+{
+    if (m_quickHolds.load() > 0)
+        return m_quickInterval;
+    std::lock_guard guard(m_pauseMutex);
+    return now < m_quickUntil ? m_quickInterval : m_steadyInterval;
 }
 
 int PulseMainloopThread::poll(pollfd* fds, unsigned long count, int timeoutMs, void* userdata)
@@ -74,8 +85,8 @@ int PulseMainloopThread::poll(pollfd* fds, unsigned long count, int timeoutMs, v
     // server; a timer due sooner still ends the wait on time. Others may
     // take the lock meanwhile; what they ask of the loop waits for the wake.
     int ready = 0;
-    const auto wakeAt = self->m_lastWake + self->m_minimumWakeInterval;
     auto now = steady_clock::now();
+    const auto wakeAt = self->m_lastWake + self->intervalAt(now);
     if (timeoutMs != 0 && now < wakeAt) {
         ready = ::poll(fds, nfds_t(count), 0);
         if (ready == 0) {

@@ -50,5 +50,6 @@ private:
     int m_channels = 2;
     bool m_sourceEnded = false;
     bool m_failed = false;
+    bool m_holdsQuickWakes = false;
     PulseStreamLifecycle m_lifecycle;
 };
