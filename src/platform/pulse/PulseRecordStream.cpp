@@ -44,7 +44,7 @@ void PulseRecordStream::open()
         throw Error(QStringLiteral("PulseAudio"), PA_ERR_BADSTATE,
                     QStringLiteral("A stream cannot be opened on the sound server's own thread."));
     m_lifecycle.begin();
-    pulse.withLock([this](pa_context* context) {
+    pulse.withLock([this, &pulse](pa_context* context) {
         closeLocked();
         if (!context) {
             m_lifecycle.fail(PulseContext::notConnectedError());
@@ -58,6 +58,10 @@ void PulseRecordStream::open()
             m_lifecycle.fail(PulseContext::errorOf(context));
             return;
         }
+        // Its first second's reports come fast and are read as they come; a
+        // new stream is placed by them.
+        pulse.holdQuickWakes();
+        m_holdsQuickWakes = true;
         pa_stream_set_state_callback(m_stream, &PulseRecordStream::onStateChanged, this);
         pa_stream_set_read_callback(m_stream, &PulseRecordStream::onReadable, this);
 
@@ -113,6 +117,7 @@ void PulseRecordStream::closeLocked()
         m_timingRequest = nullptr;
     }
     PulseStreamLifecycle::release(m_stream);
+    releaseQuickWakes();
     m_pending = QByteArray();
     m_framesRead = 0;
     m_pendingFirstFrame = 0;
@@ -183,6 +188,8 @@ void PulseRecordStream::scheduleReport()
     if (!context)
         return;
     const bool first = steadySeconds() - m_readyAt < firstReportsSeconds;
+    if (!first)
+        releaseQuickWakes();
     // Half as long again or half as short, at random: a server that moves
     // audio in blocks of a steady period would otherwise be asked at the
     // same point of its period every time, and the reports made just after a
@@ -194,6 +201,14 @@ void PulseRecordStream::scheduleReport()
         pa_context_rttime_restart(context, m_reportTimer, due);
     else
         m_reportTimer = pa_context_rttime_new(context, due, &PulseRecordStream::onReportDue, this);
+}
+
+void PulseRecordStream::releaseQuickWakes()
+{
+    if (!m_holdsQuickWakes)
+        return;
+    PulseContext::shared().releaseQuickWakes();
+    m_holdsQuickWakes = false;
 }
 
 void PulseRecordStream::onReportDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)

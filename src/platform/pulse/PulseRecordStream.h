@@ -108,6 +108,7 @@ private:
     void askForTiming(pa_stream* stream);
     // Asks again once the interval has passed.
     void scheduleReport();
+    void releaseQuickWakes();
     void deliverLocked();
     void closeLocked();
 
@@ -124,6 +125,7 @@ private:
     pa_time_event* m_reportTimer = nullptr;
     double m_timingAskedAt = 0;
     double m_readyAt = 0;
+    bool m_holdsQuickWakes = false;
     std::minstd_rand m_random{std::random_device{}()};
     PulseStreamLifecycle m_lifecycle;
 };
