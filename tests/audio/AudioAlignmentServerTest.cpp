@@ -233,21 +233,37 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
         }
         const Tracks recorded = traceBoth(longAudio);
         const std::map<long, double> recordedOffsets = offsets(recorded.system, recorded.mic);
+        // Where the offset began: the middle of its quarters' in the first
+        // seconds, before any event (the first output is followed then), so
+        // that one quarter the tracing placed a little off does not move it.
+        std::optional<double> start;
+        {
+            std::vector<double> early;
+            for (const auto& [block, offset] : recordedOffsets) {
+                const auto same = referenceOffsets[0].find(block);
+                const auto placed = std::find_if(recorded.system.begin(), recorded.system.end(),
+                                                 [block = block](const Placement& p) { return p.block == block; });
+                if (same != referenceOffsets[0].end() && placed != recorded.system.end() && placed->at >= 1.0
+                    && placed->at < 3.0)
+                    early.push_back(offset - same->second);
+            }
+            if (!early.empty()) {
+                std::nth_element(early.begin(), early.begin() + long(early.size() / 2), early.end());
+                start = early[early.size() / 2];
+            }
+        }
         // Off by more than the tolerance at two quarters in a row: one alone
         // may be a gap the tracing took for another.
-        std::optional<double> start;
         bool wasOff = false;
         double offAt = 0;
         double offBy = 0;
         double furthest = 0;
         for (const auto& [block, offset] : recordedOffsets) {
             // What the players and the server moved, taken off.
-            const std::optional<double> ownOrNothing = ownOffset(block, offset, start);
+            const std::optional<double> ownOrNothing = start ? ownOffset(block, offset, start) : std::nullopt;
             if (!ownOrNothing)
                 continue;
             const double own = *ownOrNothing;
-            if (!start)
-                start = own;
             furthest = std::max(furthest, std::abs(own - *start));
             double when = 0;
             for (const Placement& p : recorded.system) {
