@@ -196,7 +196,11 @@ void PulseRecordStream::scheduleReport()
     // block, which tell the truth, might not come for many seconds.
     std::uniform_real_distribution<double> spread(0.5, 1.5);
     const double interval = (first ? firstReportIntervalMs : reportIntervalMs) * spread(m_random);
-    const pa_usec_t due = pa_rtclock_now() + pa_usec_t(interval * double(PA_USEC_PER_MSEC));
+    // Counted from the last question, not from when its answer was read: a
+    // connection that wakes only every few tens of milliseconds reads it late.
+    const double sinceAsked = std::max(0.0, steadySeconds() - m_timingAskedAt) * 1000;
+    const double wait = std::max(1.0, interval - sinceAsked);
+    const pa_usec_t due = pa_rtclock_now() + pa_usec_t(wait * double(PA_USEC_PER_MSEC));
     if (m_reportTimer)
         pa_context_rttime_restart(context, m_reportTimer, due);
     else
