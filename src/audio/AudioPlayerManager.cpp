@@ -86,7 +86,15 @@ void AudioPlayerManager::load(const QString& path, double knownDuration)
                   file->opened = file->engine->open(path);
               return file;
           });
-    opening.then(this, [this, generation](const std::shared_ptr<OpenedFile>& file) { opened(generation, file); });
+    // An open that is over before this line runs its continuation here and
+    // now, inside `load`: the caller would find the file open and its own
+    // length in place of the known one, so what it asks next (a seek past
+    // the known length) would go elsewhere than when the open took longer.
+    // The result always waits for the event loop instead.
+    opening.then(this, [this, generation](const std::shared_ptr<OpenedFile>& file) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, file] { opened(generation, file); }, Qt::QueuedConnection);
+    });
 }
 
 void AudioPlayerManager::opened(uint64_t generation, const std::shared_ptr<OpenedFile>& file)

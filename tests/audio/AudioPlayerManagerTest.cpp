@@ -249,7 +249,6 @@ TEST_F(AudioPlayerManagerTest, WhatIsAskedWhileTheFileOpensHappensOnceItIsOpen)
         SCOPED_TRACE(c.name);
         m_output->heard.clear();
         const QString path = c.missingFile ? m_dir.filePath(QStringLiteral("gone.mp3")) : m_path;
-        testing::internal::CaptureStdout();
         // The library says 2.5 s; the file holds 3.
         m_player->load(path, 2.5);
         EXPECT_TRUE(m_player->isOpening());
@@ -262,8 +261,11 @@ TEST_F(AudioPlayerManagerTest, WhatIsAskedWhileTheFileOpensHappensOnceItIsOpen)
             m_player->pause();
         EXPECT_EQ(m_player->isPlaying(), c.play && !c.pauseAfter) << "the transport shows the choice at once";
 
-        ASSERT_TRUE(TestEnvironment::waitUntil([this] { return !m_player->isOpening(); }, 10000));
+        // Only the open prints (why a file failed); what fails above must show.
+        testing::internal::CaptureStdout();
+        const bool openEnded = TestEnvironment::waitUntil([this] { return !m_player->isOpening(); }, 10000);
         testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(openEnded);
         if (c.missingFile)
             EXPECT_EQ(m_player->duration(), 0.0);
         else
