@@ -166,10 +166,15 @@ AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t*
     timeline(source).add(samples, count, timing, now);
     m_trailingSince[source == Source::Microphone ? 0 : 1].reset();
     if (mic && system) {
-        const int64_t frames = mixableEnd(now) - m_mixedFrames;
-        if (frames >= int64_t(chunkFrames)) {
-            if (std::optional<MixStep> step = mixBothSources(size_t(frames)))
+        int64_t frames = mixableEnd(now) - m_mixedFrames;
+        if (frames < int64_t(chunkFrames))
+            return result;
+        // One step, or one for each stretch between gain changes.
+        while (frames > 0) {
+            const StepGains gains = gainsAhead(size_t(frames));
+            if (std::optional<MixStep> step = mixBothSources(gains))
                 result.steps.push_back(std::move(*step));
+            frames -= int64_t(gains.frames);
         }
         return result;
     }
@@ -238,8 +243,22 @@ void AudioMixer::renderBoth(size_t frames)
     m_mixedFrames += int64_t(frames);
 }
 
-std::optional<MixStep> AudioMixer::mixBothSources(size_t frames)
+AudioMixer::StepGains AudioMixer::gainsAhead(size_t frames)
 {
+    const double position = double(m_mixedFrames);
+    const TimedGain::Span mic = m_micGain.at(position, m_recording);
+    const TimedGain::Span sys = m_sysGain.at(position, m_recording);
+    double end = position + double(frames);
+    for (const std::optional<double>& next : {mic.nextChangeAt, sys.nextChangeAt}) {
+        if (next)
+            end = std::min(end, std::ceil(*next));
+    }
+    return StepGains{mic.gain, sys.gain, size_t(std::max<int64_t>(1, int64_t(end) - m_mixedFrames))};
+}
+
+std::optional<MixStep> AudioMixer::mixBothSources(const StepGains& gains)
+{
+    const size_t frames = gains.frames;
     renderBoth(frames);
     const size_t n = 2 * frames;
     const int16_t* mic = m_micFrames.data();
@@ -263,8 +282,8 @@ std::optional<MixStep> AudioMixer::mixBothSources(size_t frames)
     // every step boundary would click.
     const float boostPerFrame = (boost - previousBoost) / static_cast<float>(frames);
 
-    const float micGainNow = micGain();
-    const float sysGainNow = sysGain();
+    const float micGainNow = gains.mic;
+    const float sysGainNow = gains.sys;
     float attenuation = m_echoGuardCurrentAttenuation;
     MixStep step;
     step.samples.resize(n);
@@ -292,11 +311,11 @@ std::optional<MixStep> AudioMixer::mixBothSources(size_t frames)
 
 std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
 {
+    const float micGainNow = m_micGain.at(double(m_mixedFrames), m_recording).gain;
     renderBoth(chunkFrames);
     const int16_t* mic = m_micFrames.data();
     const float targetCompensation = 1.0f / fetchInputHardwareVolume();
     float compensation = smoothedHwCompensation();
-    const float micGainNow = micGain();
     const float boost = adaptiveMicBoost(); // not adapted without the system side to compare
 
     MixStep step;
@@ -315,9 +334,9 @@ std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
 
 std::optional<MixStep> AudioMixer::mixSystemChunk()
 {
+    const float sysGainNow = m_sysGain.at(double(m_mixedFrames), m_recording).gain;
     renderBoth(chunkFrames);
     const int16_t* sys = m_sysFrames.data();
-    const float sysGainNow = sysGain();
 
     MixStep step;
     step.samples.resize(chunkSamples);
@@ -344,23 +363,28 @@ std::vector<int16_t> AudioMixer::flush()
         end = std::max(end, m_sys.deliveredEnd());
     // Up to the stop, not beyond what was delivered.
     end = std::min(end, m_recording.reachedBy(std::numeric_limits<double>::max()));
-    const size_t frames = size_t(std::max<int64_t>(0, wholeFrames(end) - m_mixedFrames));
-    renderBoth(frames);
-    const float micFactor = micGain() * smoothedHwCompensation();
-    const float sysGainNow = sysGain();
-    const int16_t* micSamples = m_micFrames.data();
-    const int16_t* sysSamples = m_sysFrames.data();
+    size_t frames = size_t(std::max<int64_t>(0, wholeFrames(end) - m_mixedFrames));
     std::vector<int16_t> out;
-    if (!mic && !system)
+    if (!mic && !system) {
+        renderBoth(frames);
         return out;
-    out.resize(frames * 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (mic && system)
-            out[i] = toSample(micFactor * micSamples[i] + sysGainNow * sysSamples[i]);
-        else if (mic)
-            out[i] = toSample(clampSingleSource(micFactor * micSamples[i]));
-        else
-            out[i] = toSample(clampSingleSource(sysGainNow * sysSamples[i]));
+    }
+    out.reserve(frames * 2);
+    while (frames > 0) {
+        const StepGains gains = gainsAhead(frames);
+        renderBoth(gains.frames);
+        const float micFactor = gains.mic * smoothedHwCompensation();
+        const int16_t* micSamples = m_micFrames.data();
+        const int16_t* sysSamples = m_sysFrames.data();
+        for (size_t i = 0; i < 2 * gains.frames; ++i) {
+            if (mic && system)
+                out.push_back(toSample(micFactor * micSamples[i] + gains.sys * sysSamples[i]));
+            else if (mic)
+                out.push_back(toSample(clampSingleSource(micFactor * micSamples[i])));
+            else
+                out.push_back(toSample(clampSingleSource(gains.sys * sysSamples[i])));
+        }
+        frames -= gains.frames;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "audio/CaptureTiming.h"
 #include "audio/RecordingTimeline.h"
 #include "audio/SourceTimeline.h"
+#include "audio/TimedGain.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,8 +43,9 @@ struct MixStep {
 // The recorder that owns it:
 // - creates it once with its hardware probe (the constructor already sets the
 //   compensation from the input volume) and forwards its gain and switch
-//   properties to the setters, from any thread; a change counts from the next
-//   step;
+//   properties to the setters, from any thread; a gain holds for what was
+//   captured from the moment it was set (from the next step at the latest);
+//   a switch counts from the next step;
 // - on its serial mixer queue, and only there:
 //   * reset() when a recording starts, with the moment it starts;
 //     pause(), resume() and stopAt() with the moments the user asked for;
@@ -109,13 +111,14 @@ public:
     int64_t droppedFrames(Source source) const { return timeline(source).droppedFrames(); }
 
     // Any thread.
-    void setMicGain(float gain) { m_micGain.store(gain, std::memory_order_relaxed); }
-    void setSysGain(float gain) { m_sysGain.store(gain, std::memory_order_relaxed); }
+    void setMicGain(float gain) { m_micGain.set(gain, m_clock()); }
+    void setSysGain(float gain) { m_sysGain.set(gain, m_clock()); }
     void setMicEnabled(bool on) { m_isMicEnabled.store(on, std::memory_order_relaxed); }
     void setSystemAudioEnabled(bool on) { m_isSystemAudioEnabled.store(on, std::memory_order_relaxed); }
     void setEchoGuardEnabled(bool on) { m_isEchoGuardEnabled.store(on, std::memory_order_relaxed); }
-    float micGain() const { return m_micGain.load(std::memory_order_relaxed); }
-    float sysGain() const { return m_sysGain.load(std::memory_order_relaxed); }
+    // The gains last set.
+    float micGain() const { return m_micGain.latest(); }
+    float sysGain() const { return m_sysGain.latest(); }
     bool isMicEnabled() const { return m_isMicEnabled.load(std::memory_order_relaxed); }
     bool isSystemAudioEnabled() const { return m_isSystemAudioEnabled.load(std::memory_order_relaxed); }
     bool isEchoGuardEnabled() const { return m_isEchoGuardEnabled.load(std::memory_order_relaxed); }
@@ -144,7 +147,15 @@ private:
     int64_t mixableEnd(double now);
     // Also notes when a trailing source began to trail.
     bool isStalled(Source source, bool trailing, double now);
-    std::optional<MixStep> mixBothSources(size_t frames);
+    // The two gains at the next frame to mix, and for how many of the next
+    // `frames` they hold.
+    struct StepGains {
+        float mic;
+        float sys;
+        size_t frames;
+    };
+    StepGains gainsAhead(size_t frames);
+    std::optional<MixStep> mixBothSources(const StepGains& gains);
     std::optional<MixStep> mixMicrophoneChunk();
     std::optional<MixStep> mixSystemChunk();
     void renderBoth(size_t frames);
@@ -169,8 +180,8 @@ private:
 
     std::atomic<bool> m_isMicEnabled{true};
     std::atomic<bool> m_isSystemAudioEnabled{true};
-    std::atomic<float> m_micGain{1.2f};
-    std::atomic<float> m_sysGain{0.9f};
+    TimedGain m_micGain{1.2f};
+    TimedGain m_sysGain{0.9f};
     std::atomic<bool> m_isEchoGuardEnabled{true};
 
     float m_echoGuardCurrentAttenuation = 1.0f;

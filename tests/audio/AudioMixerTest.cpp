@@ -306,11 +306,13 @@ TEST_F(AudioMixerTest, EchoGuardStaysOffOnHeadphonesAndWhenSwitchedOff)
     EXPECT_EQ(probe->outputQueries, 1);
 
     // Without the guard the output device is not asked and nothing is lowered.
+    // (The gains hold for what was captured from now on: these pieces, which
+    // tell nothing of their timing, are counted from the recording's start.)
+    m.setMicGain(1.0f);
+    m.setSysGain(0.0f);
     probe->outputName = QStringLiteral("Speakers");
     now += 10;
     m.setEchoGuardEnabled(false);
-    m.setMicGain(1.0f);
-    m.setSysGain(0.0f);
     m.mixDelivery(Source::Microphone, constantFrames(576, 164));
     const auto result = m.mixDelivery(Source::System, constantFrames(576, 3277));
     EXPECT_EQ(m.echoGuardCurrentAttenuation(), 1.0f);
@@ -431,4 +433,49 @@ TEST_F(AudioMixerTest, ResetStartsARecordingAfresh)
     EXPECT_EQ(m.echoGuardCurrentAttenuation(), 1.0f);
     EXPECT_EQ(m.adaptiveMicBoost(), 1.0f);
     EXPECT_EQ(m.smoothedHwCompensation(), 4.0f);
+}
+
+TEST_F(AudioMixerTest, AGainHoldsForWhatWasCapturedFromTheMomentItWasSet)
+{
+    // A new stream's pieces wait for its clock before they are mixed; a gain
+    // set meanwhile must not reach back over what was captured before it.
+    struct Case {
+        const char* name;
+        bool system;
+        size_t slack; // frames a step may run on with the old gain
+    };
+    for (const Case& c : {Case{"microphone alone", false, AudioMixer::chunkFrames}, Case{"both sources", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        AudioMixer& m = makePlainMixer();
+        m.setSystemAudioEnabled(c.system);
+        m.reset(now);
+        const double start = now;
+        std::vector<int16_t> mixed;
+        const auto keep = [&](const std::vector<MixStep>& steps) {
+            for (const MixStep& step : steps)
+                mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
+        };
+        const auto deliverUntil = [&](int firstPiece, int endPiece) {
+            for (int piece = firstPiece; piece < endPiece; ++piece) {
+                now = start + 0.1 * (piece + 1);
+                CaptureTiming timing{1, piece * 4410, now, {}};
+                keep(m.mixDelivery(Source::Microphone, constantFrames(4410, 3000), timing).steps);
+                timing.streamId = 2;
+                keep(m.mixDelivery(Source::System, constantFrames(4410, 0), timing).steps);
+            }
+        };
+        deliverUntil(0, 10);
+        ASSERT_TRUE(mixed.empty()) << "mixed before the stream was placed: the case shows nothing";
+        m.setMicGain(2.0f);
+        deliverUntil(10, 20);
+        m.stopAt(now);
+        keep({MixStep{m.flush(), 0}});
+
+        ASSERT_EQ(mixed.size(), 2u * 88200);
+        const auto firstNew = size_t(std::find(mixed.begin(), mixed.end(), 6000) - mixed.begin()) / 2;
+        EXPECT_GE(firstNew, 44100u);
+        EXPECT_LE(firstNew, 44100u + c.slack);
+        EXPECT_TRUE(std::all_of(mixed.begin(), mixed.begin() + 2 * firstNew, [](int16_t v) { return v == 3000; }));
+        EXPECT_TRUE(std::all_of(mixed.begin() + 2 * firstNew, mixed.end(), [](int16_t v) { return v == 6000; }));
+    }
 }
