@@ -46,8 +46,7 @@ void PulsePlaybackOutput::open(int sampleRate, int channels, Handlers handlers)
         }
         // The server asks for more every few tens of milliseconds; it is fed
         // at once rather than at a recording's slower pace.
-        pulse.holdQuickWakes();
-        m_holdsQuickWakes = true;
+        m_quickWakes.take();
         pa_stream_set_state_callback(m_stream, &PulsePlaybackOutput::onStateChanged, this);
         pa_stream_set_write_callback(m_stream, &PulsePlaybackOutput::onWritable, this);
 
@@ -80,10 +79,7 @@ void PulsePlaybackOutput::closeLocked()
 {
     cancelDrain();
     PulseStreamLifecycle::release(m_stream);
-    if (m_holdsQuickWakes) {
-        PulseContext::shared().releaseQuickWakes();
-        m_holdsQuickWakes = false;
-    }
+    m_quickWakes.release();
     m_handlers = {};
     m_sampleRate = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "platform/pulse/PulseStreamLifecycle.h"
+#include "platform/pulse/QuickWakeHold.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,6 @@ private:
     int m_channels = 2;
     bool m_sourceEnded = false;
     bool m_failed = false;
-    bool m_holdsQuickWakes = false;
+    QuickWakeHold m_quickWakes;
     PulseStreamLifecycle m_lifecycle;
 };

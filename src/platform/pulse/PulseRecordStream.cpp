@@ -60,8 +60,7 @@ void PulseRecordStream::open()
         }
         // Its first second's reports come fast and are read as they come; a
         // new stream is placed by them.
-        pulse.holdQuickWakes();
-        m_holdsQuickWakes = true;
+        m_quickWakes.take();
         pa_stream_set_state_callback(m_stream, &PulseRecordStream::onStateChanged, this);
         pa_stream_set_read_callback(m_stream, &PulseRecordStream::onReadable, this);
 
@@ -117,7 +116,7 @@ void PulseRecordStream::closeLocked()
         m_timingRequest = nullptr;
     }
     PulseStreamLifecycle::release(m_stream);
-    releaseQuickWakes();
+    m_quickWakes.release();
     m_pending = QByteArray();
     m_framesRead = 0;
     m_pendingFirstFrame = 0;
@@ -189,7 +188,7 @@ void PulseRecordStream::scheduleReport()
         return;
     const bool first = steadySeconds() - m_readyAt < firstReportsSeconds;
     if (!first)
-        releaseQuickWakes();
+        m_quickWakes.release();
     // Half as long again or half as short, at random: a server that moves
     // audio in blocks of a steady period would otherwise be asked at the
     // same point of its period every time, and the reports made just after a
@@ -205,14 +204,6 @@ void PulseRecordStream::scheduleReport()
         pa_context_rttime_restart(context, m_reportTimer, due);
     else
         m_reportTimer = pa_context_rttime_new(context, due, &PulseRecordStream::onReportDue, this);
-}
-
-void PulseRecordStream::releaseQuickWakes()
-{
-    if (!m_holdsQuickWakes)
-        return;
-    PulseContext::shared().releaseQuickWakes();
-    m_holdsQuickWakes = false;
 }
 
 void PulseRecordStream::onReportDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)

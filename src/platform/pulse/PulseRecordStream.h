@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "platform/pulse/PulseStreamLifecycle.h"
+#include "platform/pulse/QuickWakeHold.h"
 
 #include <QByteArray>
 #include <QString>
@@ -108,7 +109,6 @@ private:
     void askForTiming(pa_stream* stream);
     // Asks again once the interval has passed.
     void scheduleReport();
-    void releaseQuickWakes();
     void deliverLocked();
     void closeLocked();
 
@@ -125,7 +125,7 @@ private:
     pa_time_event* m_reportTimer = nullptr;
     double m_timingAskedAt = 0;
     double m_readyAt = 0;
-    bool m_holdsQuickWakes = false;
+    QuickWakeHold m_quickWakes;
     std::minstd_rand m_random{std::random_device{}()};
     PulseStreamLifecycle m_lifecycle;
 };
