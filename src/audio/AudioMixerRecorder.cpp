@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int64_t levelsIntervalNs = 40'000'000;       // 25 reports a second at most
+// Several of the server's fragments (100 ms each): a source quiet for longer
+// has stopped delivering.
+constexpr int64_t stoppedDeliveringNs = 500'000'000;
 constexpr size_t liveWaveformPointFrames = 44100 / 30;
 // As many points as the live waveform keeps.
 constexpr size_t liveWaveformCapacity = 600;
@@ -97,6 +100,7 @@ void AudioMixerRecorder::onCapturedBuffer(AudioMixer::Source source, const Captu
     if (extracted.samples.empty())
         return;
     (isMicrophone ? m_currentMicLevel : m_currentSysLevel) = std::min(extracted.rms * 4, 1.0f);
+    (isMicrophone ? m_micDeliveredAtNs : m_sysDeliveredAtNs) = nowNs();
     const bool enabled = isMicrophone ? m_mixer.isMicEnabled() : m_mixer.isSystemAudioEnabled();
     // Also while paused and after the stop was asked for: the mixer keeps
     // what was captured before the pause or the stop, whenever it comes.
@@ -195,13 +199,22 @@ std::optional<AudioMixerRecorder::Levels> AudioMixerRecorder::levelsDue()
     if (m_state != RecorderState::recording)
         m_mixer.snapCompensationToInputVolume();
     Levels levels;
-    levels.mic = m_mixer.isMicEnabled()
+    levels.mic = m_mixer.isMicEnabled() && isDelivering(AudioMixer::Source::Microphone, now)
         ? std::min(m_mixer.micGain() * m_mixer.adaptiveMicBoost() * m_mixer.smoothedHwCompensation()
                        * m_currentMicLevel,
                    1.0f)
         : 0.0f;
-    levels.sys = m_mixer.isSystemAudioEnabled() ? std::min(m_currentSysLevel * m_mixer.sysGain(), 1.0f) : 0.0f;
+    levels.sys = m_mixer.isSystemAudioEnabled() && isDelivering(AudioMixer::Source::System, now)
+        ? std::min(m_currentSysLevel * m_mixer.sysGain(), 1.0f)
+        : 0.0f;
     return levels;
+}
+
+bool AudioMixerRecorder::isDelivering(AudioMixer::Source source, int64_t now) const
+{
+    const int64_t deliveredAt
+        = source == AudioMixer::Source::Microphone ? m_micDeliveredAtNs.load() : m_sysDeliveredAtNs.load();
+    return now - deliveredAt < stoppedDeliveringNs;
 }
 
 void AudioMixerRecorder::addToLiveWaveform(float amplitude, size_t frames, std::vector<float>& points)
@@ -231,8 +244,24 @@ void AudioMixerRecorder::deliverLiveValues()
         for (float point : taken.points)
             onLiveWaveformSample(point);
     }
-    if (taken.levels && onLevelsUpdate)
-        onLevelsUpdate(taken.levels->mic, taken.levels->sys);
+    std::optional<Levels> levels = taken.levels;
+    // With no source delivering, no level report comes: a meter still lit
+    // falls once its source has stopped.
+    if (!levels && (m_shownLevels.mic > 0 || m_shownLevels.sys > 0)) {
+        const int64_t now = nowNs();
+        Levels fallen = m_shownLevels;
+        if (!isDelivering(AudioMixer::Source::Microphone, now))
+            fallen.mic = 0;
+        if (!isDelivering(AudioMixer::Source::System, now))
+            fallen.sys = 0;
+        if (!(fallen == m_shownLevels))
+            levels = fallen;
+    }
+    if (!levels)
+        return;
+    m_shownLevels = *levels;
+    if (onLevelsUpdate)
+        onLevelsUpdate(levels->mic, levels->sys);
 }
 
 bool AudioMixerRecorder::isRecordingOrPaused() const
@@ -533,6 +562,7 @@ AudioMixerRecorder::StopResult AudioMixerRecorder::stopBody(double stoppedAt)
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_shownLevels = {};
             if (onLevelsUpdate)
                 onLevelsUpdate(0, 0);
         },

@@ -123,6 +123,8 @@ private:
     void reportDroppedFrames(AudioMixer::Source source);
     // The level report when its throttle lets one through; any thread.
     std::optional<Levels> levelsDue();
+    // Whether a source delivered lately enough for its level to stand.
+    bool isDelivering(AudioMixer::Source source, int64_t nowNs) const;
     // Keeps the step's amplitude and adds any live-waveform points its
     // `frames` complete to `points`. Mixer queue.
     void addToLiveWaveform(float amplitude, size_t frames, std::vector<float>& points);
@@ -157,6 +159,12 @@ private:
 
     std::atomic<float> m_currentMicLevel{0};
     std::atomic<float> m_currentSysLevel{0};
+    // When each source last delivered: one that stopped (an unplugged
+    // microphone) shows no level.
+    std::atomic<int64_t> m_micDeliveredAtNs{INT64_MIN / 2};
+    std::atomic<int64_t> m_sysDeliveredAtNs{INT64_MIN / 2};
+    // Main thread: the levels last handed to onLevelsUpdate.
+    Levels m_shownLevels;
     // Far enough in the past that the first report is due, without overflowing.
     std::atomic<int64_t> m_lastLevelsDispatch{INT64_MIN / 2};
     // Filled on the mixer queue, emptied by deliverLiveValues().

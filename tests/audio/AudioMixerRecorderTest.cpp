@@ -600,3 +600,27 @@ TEST_F(AudioMixerRecorderTest, KeepsASteadyToneFreeOfJumps)
     if (!serverJumps.isEmpty())
         GTEST_SKIP() << "the sound server itself jumped in every attempt: " << serverJumps.join(QStringLiteral("; ")).toStdString();
 }
+
+TEST_F(AudioMixerRecorderTest, AnUnpluggedMicrophonesMeterFallsWhileTheSystemAudioGoesOn)
+{
+    // A microphone of its own, fed a tone, that can be pulled out.
+    TemporaryModule feed(QStringLiteral("module-null-sink"), {QStringLiteral("sink_name=unplugged_feed")});
+    TemporaryModule source(QStringLiteral("module-remap-source"),
+                           {QStringLiteral("source_name=unplugged_mic"), QStringLiteral("master=unplugged_feed.monitor")});
+    const AudioDevice mic{QStringLiteral("unplugged_mic"), QStringLiteral("unplugged_mic"), false};
+    float micLevel = 0;
+    float sysLevel = 0;
+    m_recorder.onLevelsUpdate = [&](float m, float s) {
+        micLevel = m;
+        sysLevel = s;
+    };
+    TonePlayer voice(QStringLiteral("unplugged_feed"), sineTone(micTone, 8.0, 0.3));
+    TonePlayer system(QStringLiteral("test_sink"), sineTone(systemTone, 8.0, 0.3));
+    await(m_recorder.startRecording(outputPath(), mic));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return micLevel > 0.05f && sysLevel > 0.05f; }, 5000))
+        << micLevel << " " << sysLevel;
+    source.remove();
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return micLevel == 0; }, 1500)) << micLevel;
+    EXPECT_GT(sysLevel, 0.05f);
+    await(m_recorder.stopRecording());
+}
