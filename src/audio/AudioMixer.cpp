@@ -143,14 +143,13 @@ AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t*
                                                    const CaptureTiming& timing)
 {
     DeliveryResult result;
-    const bool mic = isMicEnabled();
-    const bool system = isSystemAudioEnabled();
-    if (!mic && !system) {
+    if (!takesPart(Source::Microphone) && !takesPart(Source::System)) {
         result.noSourceEnabled = true;
         return result;
     }
-    // A source that is off takes no part.
-    if (!(source == Source::Microphone ? mic : system))
+    // A source that is off, and was before anything still unmixed, takes no
+    // part.
+    if (!takesPart(source))
         return result;
     const double now = m_clock();
     // After a stretch in which nothing came at all (the process was held
@@ -165,29 +164,73 @@ AudioMixer::DeliveryResult AudioMixer::mixDelivery(Source source, const int16_t*
     m_lastDeliveryAt = now;
     timeline(source).add(samples, count, timing, now);
     m_trailingSince[source == Source::Microphone ? 0 : 1].reset();
-    if (mic && system) {
-        int64_t frames = mixableEnd(now) - m_mixedFrames;
-        if (frames < int64_t(chunkFrames))
-            return result;
-        // One step, or one for each stretch between gain changes.
-        while (frames > 0) {
-            const StepGains gains = gainsAhead(size_t(frames));
-            if (std::optional<MixStep> step = mixBothSources(gains))
-                result.steps.push_back(std::move(*step));
-            frames -= int64_t(gains.frames);
-        }
-        return result;
-    }
-    // Every whole chunk placed, so a source delivering more than a chunk at a
-    // time never builds up a backlog.
-    const int64_t end = wholeFrames(timeline(source).horizon(now));
-    while (end - m_mixedFrames >= int64_t(chunkFrames)) {
-        std::optional<MixStep> step = mic ? mixMicrophoneChunk() : mixSystemChunk();
-        if (!step)
-            break;
-        result.steps.push_back(std::move(*step));
-    }
+    mixPlaced(now, result);
     return result;
+}
+
+void AudioMixer::mixPlaced(double now, DeliveryResult& result)
+{
+    // Each stretch between two switches is mixed in its own way: both
+    // sources, one, or none.
+    while (true) {
+        const double position = double(m_mixedFrames);
+        const TimedSetting<bool>::Span mic = m_isMicEnabled.at(position, m_recording);
+        const TimedSetting<bool>::Span system = m_isSystemAudioEnabled.at(position, m_recording);
+        int64_t switchFrame = std::numeric_limits<int64_t>::max();
+        for (const std::optional<double>& next : {mic.nextChangeAt, system.nextChangeAt}) {
+            if (next)
+                switchFrame = std::min(switchFrame, int64_t(std::ceil(*next)));
+        }
+        if (mic.value && system.value) {
+            const int64_t end = std::min(mixableEnd(now), switchFrame);
+            int64_t frames = end - m_mixedFrames;
+            // Whole chunks, but for the last frames before a switch.
+            if (frames <= 0 || (frames < int64_t(chunkFrames) && end != switchFrame))
+                return;
+            // One step, or one for each stretch between gain changes.
+            while (frames > 0) {
+                const StepGains gains = gainsAhead(size_t(frames));
+                if (std::optional<MixStep> step = mixBothSources(gains))
+                    result.steps.push_back(std::move(*step));
+                frames -= int64_t(gains.frames);
+            }
+        } else if (mic.value || system.value) {
+            const Source only = mic.value ? Source::Microphone : Source::System;
+            // Every whole chunk placed, so a source delivering more than a
+            // chunk at a time never builds up a backlog.
+            const int64_t end = std::min(wholeFrames(timeline(only).horizon(now)), switchFrame);
+            while (end - m_mixedFrames >= int64_t(chunkFrames)) {
+                std::optional<MixStep> step = mic.value ? mixMicrophoneChunk() : mixSystemChunk();
+                if (!step)
+                    return;
+                result.steps.push_back(std::move(*step));
+            }
+            if (end != switchFrame)
+                return;
+            if (end > m_mixedFrames) {
+                const size_t rest = size_t(end - m_mixedFrames);
+                if (std::optional<MixStep> step = mic.value ? mixMicrophoneChunk(rest) : mixSystemChunk(rest))
+                    result.steps.push_back(std::move(*step));
+            }
+        } else {
+            // Neither is recorded: nothing, unless one is switched on again
+            // later; the stretch until then is silence.
+            if (switchFrame == std::numeric_limits<int64_t>::max())
+                return;
+            const size_t frames = size_t(switchFrame - m_mixedFrames);
+            renderBoth(frames);
+            MixStep step;
+            step.samples.assign(2 * frames, 0);
+            result.steps.push_back(std::move(step));
+        }
+    }
+}
+
+bool AudioMixer::takesPart(Source source)
+{
+    TimedSetting<bool>& on = source == Source::Microphone ? m_isMicEnabled : m_isSystemAudioEnabled;
+    const TimedSetting<bool>::Span here = on.at(double(m_mixedFrames), m_recording);
+    return here.value || here.nextChangeAt.has_value();
 }
 
 bool AudioMixer::hasDeliveredUpTo(Source source, double seconds)
@@ -246,14 +289,14 @@ void AudioMixer::renderBoth(size_t frames)
 AudioMixer::StepGains AudioMixer::gainsAhead(size_t frames)
 {
     const double position = double(m_mixedFrames);
-    const TimedGain::Span mic = m_micGain.at(position, m_recording);
-    const TimedGain::Span sys = m_sysGain.at(position, m_recording);
+    const TimedSetting<float>::Span mic = m_micGain.at(position, m_recording);
+    const TimedSetting<float>::Span sys = m_sysGain.at(position, m_recording);
     double end = position + double(frames);
     for (const std::optional<double>& next : {mic.nextChangeAt, sys.nextChangeAt}) {
         if (next)
             end = std::min(end, std::ceil(*next));
     }
-    return StepGains{mic.gain, sys.gain, size_t(std::max<int64_t>(1, int64_t(end) - m_mixedFrames))};
+    return StepGains{mic.value, sys.value, size_t(std::max<int64_t>(1, int64_t(end) - m_mixedFrames))};
 }
 
 std::optional<MixStep> AudioMixer::mixBothSources(const StepGains& gains)
@@ -309,19 +352,20 @@ std::optional<MixStep> AudioMixer::mixBothSources(const StepGains& gains)
     return step;
 }
 
-std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
+std::optional<MixStep> AudioMixer::mixMicrophoneChunk(size_t frames)
 {
-    const float micGainNow = m_micGain.at(double(m_mixedFrames), m_recording).gain;
-    renderBoth(chunkFrames);
+    const float micGainNow = m_micGain.at(double(m_mixedFrames), m_recording).value;
+    renderBoth(frames);
+    const size_t samples = 2 * frames;
     const int16_t* mic = m_micFrames.data();
     const float targetCompensation = 1.0f / fetchInputHardwareVolume();
     float compensation = smoothedHwCompensation();
     const float boost = adaptiveMicBoost(); // not adapted without the system side to compare
 
     MixStep step;
-    step.samples.resize(chunkSamples);
+    step.samples.resize(samples);
     float peak = 0;
-    for (size_t i = 0; i < chunkSamples; ++i) {
+    for (size_t i = 0; i < samples; ++i) {
         compensation += (targetCompensation - compensation) * micOnlyCompensationStep;
         const float y = compensation * micGainNow * boost * mic[i];
         peak = std::max(peak, std::abs(y));
@@ -332,16 +376,17 @@ std::optional<MixStep> AudioMixer::mixMicrophoneChunk()
     return step;
 }
 
-std::optional<MixStep> AudioMixer::mixSystemChunk()
+std::optional<MixStep> AudioMixer::mixSystemChunk(size_t frames)
 {
-    const float sysGainNow = m_sysGain.at(double(m_mixedFrames), m_recording).gain;
-    renderBoth(chunkFrames);
+    const float sysGainNow = m_sysGain.at(double(m_mixedFrames), m_recording).value;
+    renderBoth(frames);
+    const size_t samples = 2 * frames;
     const int16_t* sys = m_sysFrames.data();
 
     MixStep step;
-    step.samples.resize(chunkSamples);
+    step.samples.resize(samples);
     float peak = 0;
-    for (size_t i = 0; i < chunkSamples; ++i) {
+    for (size_t i = 0; i < samples; ++i) {
         const float y = sysGainNow * sys[i];
         peak = std::max(peak, std::abs(y));
         step.samples[i] = toSample(clampSingleSource(y));
@@ -352,39 +397,50 @@ std::optional<MixStep> AudioMixer::mixSystemChunk()
 
 std::vector<int16_t> AudioMixer::flush()
 {
-    const bool mic = isMicEnabled();
-    const bool system = isSystemAudioEnabled();
     m_mic.placeAll();
     m_sys.placeAll();
     double end = 0;
-    if (mic)
+    if (takesPart(Source::Microphone))
         end = std::max(end, m_mic.deliveredEnd());
-    if (system)
+    if (takesPart(Source::System))
         end = std::max(end, m_sys.deliveredEnd());
     // Up to the stop, not beyond what was delivered.
     end = std::min(end, m_recording.reachedBy(std::numeric_limits<double>::max()));
     size_t frames = size_t(std::max<int64_t>(0, wholeFrames(end) - m_mixedFrames));
     std::vector<int16_t> out;
-    if (!mic && !system) {
-        renderBoth(frames);
-        return out;
-    }
     out.reserve(frames * 2);
     while (frames > 0) {
-        const StepGains gains = gainsAhead(frames);
+        const double position = double(m_mixedFrames);
+        const TimedSetting<bool>::Span mic = m_isMicEnabled.at(position, m_recording);
+        const TimedSetting<bool>::Span system = m_isSystemAudioEnabled.at(position, m_recording);
+        StepGains gains = gainsAhead(frames);
+        for (const std::optional<double>& next : {mic.nextChangeAt, system.nextChangeAt}) {
+            if (next)
+                gains.frames = std::min(gains.frames, size_t(std::max<int64_t>(1, int64_t(std::ceil(*next)) - m_mixedFrames)));
+        }
         renderBoth(gains.frames);
+        frames -= gains.frames;
+        if (!mic.value && !system.value) {
+            // Nothing is recorded here: silence before a source comes on
+            // again, and the end of the file when none does.
+            if (!mic.nextChangeAt && !system.nextChangeAt) {
+                renderBoth(frames);
+                break;
+            }
+            out.insert(out.end(), 2 * gains.frames, int16_t(0));
+            continue;
+        }
         const float micFactor = gains.mic * smoothedHwCompensation();
         const int16_t* micSamples = m_micFrames.data();
         const int16_t* sysSamples = m_sysFrames.data();
         for (size_t i = 0; i < 2 * gains.frames; ++i) {
-            if (mic && system)
+            if (mic.value && system.value)
                 out.push_back(toSample(micFactor * micSamples[i] + gains.sys * sysSamples[i]));
-            else if (mic)
+            else if (mic.value)
                 out.push_back(toSample(clampSingleSource(micFactor * micSamples[i])));
             else
                 out.push_back(toSample(clampSingleSource(gains.sys * sysSamples[i])));
         }
-        frames -= gains.frames;
     }
     return out;
 }

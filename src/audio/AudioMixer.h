@@ -4,7 +4,7 @@
 #include "audio/CaptureTiming.h"
 #include "audio/RecordingTimeline.h"
 #include "audio/SourceTimeline.h"
-#include "audio/TimedGain.h"
+#include "audio/TimedSetting.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,14 +43,14 @@ struct MixStep {
 // The recorder that owns it:
 // - creates it once with its hardware probe (the constructor already sets the
 //   compensation from the input volume) and forwards its gain and switch
-//   properties to the setters, from any thread; a gain holds for what was
-//   captured from the moment it was set (from the next step at the latest);
-//   a switch counts from the next step;
+//   properties to the setters, from any thread; a gain or a switch holds for
+//   what was captured from the moment it was set (a single source's chunk
+//   takes the gain at its first frame);
 // - on its serial mixer queue, and only there:
 //   * reset() when a recording starts, with the moment it starts;
 //     pause(), resume() and stopAt() with the moments the user asked for;
 //   * mixDelivery() once per buffer a capture delivered while recording or
-//     paused with that source enabled; for each returned step, in order:
+//     paused while takesPart() that source; for each returned step, in order:
 //     encode step.samples, hand them to onMixedAudioSamples, add
 //     min(step.amplitude, 1) to the live waveform, then the level report. A
 //     result with noSourceEnabled asks for the level report alone; no steps,
@@ -113,14 +113,19 @@ public:
     // Any thread.
     void setMicGain(float gain) { m_micGain.set(gain, m_clock()); }
     void setSysGain(float gain) { m_sysGain.set(gain, m_clock()); }
-    void setMicEnabled(bool on) { m_isMicEnabled.store(on, std::memory_order_relaxed); }
-    void setSystemAudioEnabled(bool on) { m_isSystemAudioEnabled.store(on, std::memory_order_relaxed); }
+    void setMicEnabled(bool on) { m_isMicEnabled.set(on, m_clock()); }
+    void setSystemAudioEnabled(bool on) { m_isSystemAudioEnabled.set(on, m_clock()); }
     void setEchoGuardEnabled(bool on) { m_isEchoGuardEnabled.store(on, std::memory_order_relaxed); }
     // The gains last set.
     float micGain() const { return m_micGain.latest(); }
     float sysGain() const { return m_sysGain.latest(); }
-    bool isMicEnabled() const { return m_isMicEnabled.load(std::memory_order_relaxed); }
-    bool isSystemAudioEnabled() const { return m_isSystemAudioEnabled.load(std::memory_order_relaxed); }
+    // The switches last set.
+    bool isMicEnabled() const { return m_isMicEnabled.latest(); }
+    bool isSystemAudioEnabled() const { return m_isSystemAudioEnabled.latest(); }
+    // Mixer queue: whether a source's pieces are still wanted: it is on
+    // where the mixing stands, or it is switched on or off further on (what
+    // it captured before it was switched off is still mixed).
+    bool takesPart(Source source);
     bool isEchoGuardEnabled() const { return m_isEchoGuardEnabled.load(std::memory_order_relaxed); }
     float adaptiveMicBoost() const { return m_adaptiveMicBoost.load(std::memory_order_relaxed); }
     float smoothedHwCompensation() const { return m_smoothedHwCompensation.load(std::memory_order_relaxed); }
@@ -156,8 +161,11 @@ private:
     };
     StepGains gainsAhead(size_t frames);
     std::optional<MixStep> mixBothSources(const StepGains& gains);
-    std::optional<MixStep> mixMicrophoneChunk();
-    std::optional<MixStep> mixSystemChunk();
+    // A chunk is `chunkFrames` long but for the last one before a switch.
+    std::optional<MixStep> mixMicrophoneChunk(size_t frames = chunkFrames);
+    std::optional<MixStep> mixSystemChunk(size_t frames = chunkFrames);
+    // Mixes what both switches' stretches let through so far.
+    void mixPlaced(double now, DeliveryResult& result);
     void renderBoth(size_t frames);
 
     std::shared_ptr<AudioHardwareProbe> m_probe;
@@ -178,10 +186,10 @@ private:
     static constexpr double pauseInDeliveriesSeconds = 0.25;
     bool m_queueLimitReported = false;
 
-    std::atomic<bool> m_isMicEnabled{true};
-    std::atomic<bool> m_isSystemAudioEnabled{true};
-    TimedGain m_micGain{1.2f};
-    TimedGain m_sysGain{0.9f};
+    TimedSetting<bool> m_isMicEnabled{true};
+    TimedSetting<bool> m_isSystemAudioEnabled{true};
+    TimedSetting<float> m_micGain{1.2f};
+    TimedSetting<float> m_sysGain{0.9f};
     std::atomic<bool> m_isEchoGuardEnabled{true};
 
     float m_echoGuardCurrentAttenuation = 1.0f;

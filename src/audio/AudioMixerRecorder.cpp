@@ -101,7 +101,9 @@ void AudioMixerRecorder::onCapturedBuffer(AudioMixer::Source source, const Captu
         return;
     (isMicrophone ? m_currentMicLevel : m_currentSysLevel) = std::min(extracted.rms * 4, 1.0f);
     (isMicrophone ? m_micDeliveredAtNs : m_sysDeliveredAtNs) = nowNs();
-    const bool enabled = isMicrophone ? m_mixer.isMicEnabled() : m_mixer.isSystemAudioEnabled();
+    // Also a source just switched off: what it captured before the click
+    // is still mixed.
+    const bool enabled = m_mixer.takesPart(source);
     // Also while paused and after the stop was asked for: the mixer keeps
     // what was captured before the pause or the stop, whenever it comes.
     if (m_isAcceptingDeliveries && enabled)
@@ -496,9 +498,11 @@ void AudioMixerRecorder::awaitCapturedUpTo(double seconds)
     const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(stopWaitMs);
     bool askedForRest = false;
     for (;;) {
-        const bool micDone = !m_mixer.isMicEnabled() || !m_micCapture->isCapturing();
-        const bool systemDone = !m_mixer.isSystemAudioEnabled() || !m_systemAudioCapture->isCapturing();
         const bool delivered = m_mixerQueue.sync([&] {
+            const bool micDone
+                = !m_mixer.takesPart(AudioMixer::Source::Microphone) || !m_micCapture->isCapturing();
+            const bool systemDone
+                = !m_mixer.takesPart(AudioMixer::Source::System) || !m_systemAudioCapture->isCapturing();
             return (micDone || m_mixer.hasDeliveredUpTo(AudioMixer::Source::Microphone, seconds))
                 && (systemDone || m_mixer.hasDeliveredUpTo(AudioMixer::Source::System, seconds));
         });

@@ -479,3 +479,78 @@ TEST_F(AudioMixerTest, AGainHoldsForWhatWasCapturedFromTheMomentItWasSet)
         EXPECT_TRUE(std::all_of(mixed.begin() + 2 * firstNew, mixed.end(), [](int16_t v) { return v == 6000; }));
     }
 }
+
+TEST_F(AudioMixerTest, ASwitchHoldsForWhatWasCapturedFromTheMomentItWasFlipped)
+{
+    // The microphone (3,000) and the system audio (1,000) deliver two seconds
+    // while the streams wait for their clocks; a source is switched at 1 s
+    // (and maybe back at 1.5 s). What was captured before a switch is mixed
+    // as it was then; nothing captured while a source was off is heard.
+    struct Switch {
+        double at;
+        Source source;
+        bool on;
+    };
+    struct Stretch {
+        size_t until; // frame
+        int16_t value;
+    };
+    struct Case {
+        const char* name;
+        bool systemAtStart;
+        std::vector<Switch> switches;
+        std::vector<Stretch> expected;
+    };
+    const std::vector<Case> cases = {
+        {"microphone off", true, {{1.0, Source::Microphone, false}}, {{44100, 4000}, {88200, 1000}}},
+        {"system audio off", true, {{1.0, Source::System, false}}, {{44100, 4000}, {88200, 3000}}},
+        {"the only source off", false, {{1.0, Source::Microphone, false}}, {{44100, 3000}}},
+        {"microphone off and on again", true,
+         {{1.0, Source::Microphone, false}, {1.5, Source::Microphone, true}},
+         {{44100, 4000}, {66150, 1000}, {88200, 4000}}},
+        {"both off and one on again", false,
+         {{1.0, Source::Microphone, false}, {1.5, Source::System, true}},
+         {{44100, 3000}, {66150, 0}, {88200, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioMixer& m = makePlainMixer();
+        m.setSystemAudioEnabled(c.systemAtStart);
+        m.reset(now);
+        const double start = now;
+        std::vector<int16_t> mixed;
+        const auto keep = [&](const std::vector<MixStep>& steps) {
+            for (const MixStep& step : steps)
+                mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
+        };
+        for (int piece = 0; piece < 20; ++piece) {
+            now = start + 0.1 * (piece + 1);
+            for (const Switch& s : c.switches) {
+                if (std::abs(s.at - (now - start - 0.1)) < 1e-9) {
+                    now -= 0.1; // flipped when the piece before had come
+                    (s.source == Source::Microphone ? m.setMicEnabled(s.on) : m.setSystemAudioEnabled(s.on));
+                    now += 0.1;
+                }
+            }
+            CaptureTiming timing{1, piece * 4410, now, {}};
+            if (m.takesPart(Source::Microphone))
+                keep(m.mixDelivery(Source::Microphone, constantFrames(4410, 3000), timing).steps);
+            timing.streamId = 2;
+            if (m.takesPart(Source::System))
+                keep(m.mixDelivery(Source::System, constantFrames(4410, 1000), timing).steps);
+        }
+        m.stopAt(now);
+        keep({MixStep{m.flush(), 0}});
+
+        ASSERT_EQ(mixed.size(), 2 * c.expected.back().until);
+        size_t from = 0;
+        for (const Stretch& stretch : c.expected) {
+            const auto wrong = std::find_if(mixed.begin() + 2 * from, mixed.begin() + 2 * stretch.until,
+                                            [&](int16_t v) { return v != stretch.value; });
+            EXPECT_EQ(wrong, mixed.begin() + 2 * stretch.until)
+                << "frame " << (wrong - mixed.begin()) / 2 << " is " << *wrong << " where " << stretch.value
+                << " was due";
+            from = stretch.until;
+        }
+    }
+}
