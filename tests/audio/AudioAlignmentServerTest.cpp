@@ -91,6 +91,20 @@ std::map<long, double> offsets(const std::vector<Placement>& system, const std::
     return result;
 }
 
+// Where a track's tone moved, and by how much: what two recorders of one
+// output both show moved in what the server played; what one alone shows, it
+// lost itself.
+void printJumps(const char* name, const std::vector<Placement>& placements)
+{
+    std::printf("[jumps] %s:", name);
+    for (size_t i = 1; i < placements.size(); ++i) {
+        const double change = placements[i].delta - placements[i - 1].delta;
+        if (std::abs(change) > 0.003)
+            std::printf(" %.2fs:%+.1fms", placements[i].at, change * 1000);
+    }
+    std::printf("\n");
+}
+
 // Whether a server recording lost audio somewhere: its tone comes earlier
 // from then on.
 bool lostAudio(const std::vector<Placement>& placements)
@@ -149,6 +163,8 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
         ServerRecording serverSystem(QStringLiteral("first_out.monitor"), dir.filePath(QStringLiteral("system.raw")));
         ServerRecording serverSecond(QStringLiteral("second_out.monitor"), dir.filePath(QStringLiteral("second.raw")));
         ServerRecording serverMic(QStringLiteral("traced_mic_out.monitor"), dir.filePath(QStringLiteral("mic.raw")));
+        // A second, independent recording of the first output.
+        ServerRecording serverSystemB(QStringLiteral("first_out.monitor"), dir.filePath(QStringLiteral("systemb.raw")));
         runFor(1000);
 
         AudioMixerRecorder recorder;
@@ -186,6 +202,7 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
         const std::vector<int16_t> referenceSystem = serverSystem.stop();
         const std::vector<int16_t> referenceSecond = serverSecond.stop();
         const std::vector<int16_t> referenceMic = serverMic.stop();
+        const std::vector<int16_t> referenceSystemB = serverSystemB.stop();
         const Tracks reference{TracedTone::trace(referenceSystem, systemTone, systemSeed),
                                TracedTone::trace(referenceMic, micTone, micSeed)};
         const std::vector<Placement> referenceSecondSystem = TracedTone::trace(referenceSecond, systemTone, systemSeed);
@@ -232,6 +249,12 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
             }
         }
         const Tracks recorded = traceBoth(longAudio);
+        printJumps("reference first_out", reference.system);
+        printJumps("reference first_out B", TracedTone::trace(referenceSystemB, systemTone, systemSeed));
+        printJumps("reference second_out", referenceSecondSystem);
+        printJumps("reference microphone", reference.mic);
+        printJumps("app system", recorded.system);
+        printJumps("app microphone", recorded.mic);
         const std::map<long, double> recordedOffsets = offsets(recorded.system, recorded.mic);
         // Where the offset began: the middle of its quarters' in the first
         // seconds, before any event (the first output is followed then), so
