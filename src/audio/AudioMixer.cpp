@@ -49,6 +49,18 @@ int64_t wholeFrames(double position)
     return int64_t(std::floor(position + 1e-3));
 }
 
+// The first whole frame from which one of two waiting changes holds; the
+// largest frame when neither waits.
+int64_t firstChangeFrame(const std::optional<double>& one, const std::optional<double>& other)
+{
+    int64_t frame = std::numeric_limits<int64_t>::max();
+    for (const std::optional<double>& next : {one, other}) {
+        if (next)
+            frame = std::min(frame, int64_t(std::ceil(*next)));
+    }
+    return frame;
+}
+
 float clampSingleSource(float y)
 {
     return std::clamp(y, -singleSourceClamp, singleSourceClamp);
@@ -173,15 +185,9 @@ void AudioMixer::mixPlaced(double now, DeliveryResult& result)
     // Each stretch between two switches is mixed in its own way: both
     // sources, one, or none.
     while (true) {
-        const double position = double(m_mixedFrames);
-        const TimedSetting<bool>::Span mic = m_isMicEnabled.at(position, m_recording);
-        const TimedSetting<bool>::Span system = m_isSystemAudioEnabled.at(position, m_recording);
-        int64_t switchFrame = std::numeric_limits<int64_t>::max();
-        for (const std::optional<double>& next : {mic.nextChangeAt, system.nextChangeAt}) {
-            if (next)
-                switchFrame = std::min(switchFrame, int64_t(std::ceil(*next)));
-        }
-        if (mic.value && system.value) {
+        const StepSwitches on = switchesAhead();
+        const int64_t switchFrame = on.changeFrame;
+        if (on.mic && on.system) {
             const int64_t end = std::min(mixableEnd(now), switchFrame);
             int64_t frames = end - m_mixedFrames;
             // Whole chunks, but for the last frames before a switch.
@@ -194,13 +200,13 @@ void AudioMixer::mixPlaced(double now, DeliveryResult& result)
                     result.steps.push_back(std::move(*step));
                 frames -= int64_t(gains.frames);
             }
-        } else if (mic.value || system.value) {
-            const Source only = mic.value ? Source::Microphone : Source::System;
+        } else if (on.mic || on.system) {
+            const Source only = on.mic ? Source::Microphone : Source::System;
             // Every whole chunk placed, so a source delivering more than a
             // chunk at a time never builds up a backlog.
             const int64_t end = std::min(wholeFrames(timeline(only).horizon(now)), switchFrame);
             while (end - m_mixedFrames >= int64_t(chunkFrames)) {
-                std::optional<MixStep> step = mic.value ? mixMicrophoneChunk() : mixSystemChunk();
+                std::optional<MixStep> step = on.mic ? mixMicrophoneChunk() : mixSystemChunk();
                 if (!step)
                     return;
                 result.steps.push_back(std::move(*step));
@@ -209,7 +215,7 @@ void AudioMixer::mixPlaced(double now, DeliveryResult& result)
                 return;
             if (end > m_mixedFrames) {
                 const size_t rest = size_t(end - m_mixedFrames);
-                if (std::optional<MixStep> step = mic.value ? mixMicrophoneChunk(rest) : mixSystemChunk(rest))
+                if (std::optional<MixStep> step = on.mic ? mixMicrophoneChunk(rest) : mixSystemChunk(rest))
                     result.steps.push_back(std::move(*step));
             }
         } else {
@@ -291,12 +297,16 @@ AudioMixer::StepGains AudioMixer::gainsAhead(size_t frames)
     const double position = double(m_mixedFrames);
     const TimedSetting<float>::Span mic = m_micGain.at(position, m_recording);
     const TimedSetting<float>::Span sys = m_sysGain.at(position, m_recording);
-    double end = position + double(frames);
-    for (const std::optional<double>& next : {mic.nextChangeAt, sys.nextChangeAt}) {
-        if (next)
-            end = std::min(end, std::ceil(*next));
-    }
-    return StepGains{mic.value, sys.value, size_t(std::max<int64_t>(1, int64_t(end) - m_mixedFrames))};
+    const int64_t end = std::min(m_mixedFrames + int64_t(frames), firstChangeFrame(mic.nextChangeAt, sys.nextChangeAt));
+    return StepGains{mic.value, sys.value, size_t(std::max<int64_t>(1, end - m_mixedFrames))};
+}
+
+AudioMixer::StepSwitches AudioMixer::switchesAhead()
+{
+    const double position = double(m_mixedFrames);
+    const TimedSetting<bool>::Span mic = m_isMicEnabled.at(position, m_recording);
+    const TimedSetting<bool>::Span system = m_isSystemAudioEnabled.at(position, m_recording);
+    return StepSwitches{mic.value, system.value, firstChangeFrame(mic.nextChangeAt, system.nextChangeAt)};
 }
 
 std::optional<MixStep> AudioMixer::mixBothSources(const StepGains& gains)
@@ -410,20 +420,16 @@ std::vector<int16_t> AudioMixer::flush()
     std::vector<int16_t> out;
     out.reserve(frames * 2);
     while (frames > 0) {
-        const double position = double(m_mixedFrames);
-        const TimedSetting<bool>::Span mic = m_isMicEnabled.at(position, m_recording);
-        const TimedSetting<bool>::Span system = m_isSystemAudioEnabled.at(position, m_recording);
+        const StepSwitches on = switchesAhead();
         StepGains gains = gainsAhead(frames);
-        for (const std::optional<double>& next : {mic.nextChangeAt, system.nextChangeAt}) {
-            if (next)
-                gains.frames = std::min(gains.frames, size_t(std::max<int64_t>(1, int64_t(std::ceil(*next)) - m_mixedFrames)));
-        }
+        if (on.changeFrame != std::numeric_limits<int64_t>::max())
+            gains.frames = std::min(gains.frames, size_t(on.changeFrame - m_mixedFrames));
         renderBoth(gains.frames);
         frames -= gains.frames;
-        if (!mic.value && !system.value) {
+        if (!on.mic && !on.system) {
             // Nothing is recorded here: silence before a source comes on
             // again, and the end of the file when none does.
-            if (!mic.nextChangeAt && !system.nextChangeAt) {
+            if (on.changeFrame == std::numeric_limits<int64_t>::max()) {
                 renderBoth(frames);
                 break;
             }
@@ -434,9 +440,9 @@ std::vector<int16_t> AudioMixer::flush()
         const int16_t* micSamples = m_micFrames.data();
         const int16_t* sysSamples = m_sysFrames.data();
         for (size_t i = 0; i < 2 * gains.frames; ++i) {
-            if (mic.value && system.value)
+            if (on.mic && on.system)
                 out.push_back(toSample(micFactor * micSamples[i] + gains.sys * sysSamples[i]));
-            else if (mic.value)
+            else if (on.mic)
                 out.push_back(toSample(clampSingleSource(micFactor * micSamples[i])));
             else
                 out.push_back(toSample(clampSingleSource(gains.sys * sysSamples[i])));

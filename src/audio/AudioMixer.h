@@ -160,6 +160,14 @@ private:
         size_t frames;
     };
     StepGains gainsAhead(size_t frames);
+    // The two switches at the next frame to mix, and the first frame where
+    // either changes (the largest when none waits).
+    struct StepSwitches {
+        bool mic;
+        bool system;
+        int64_t changeFrame;
+    };
+    StepSwitches switchesAhead();
     std::optional<MixStep> mixBothSources(const StepGains& gains);
     // A chunk is `chunkFrames` long but for the last one before a switch.
     std::optional<MixStep> mixMicrophoneChunk(size_t frames = chunkFrames);

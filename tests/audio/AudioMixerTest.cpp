@@ -49,6 +49,13 @@ std::vector<int16_t> constantFrames(size_t frames, int16_t value)
     return constantFrames(frames, value, value);
 }
 
+// The samples of each step, in order, after what came before.
+void appendSteps(std::vector<int16_t>& mixed, const std::vector<MixStep>& steps)
+{
+    for (const MixStep& step : steps)
+        mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
+}
+
 std::vector<size_t> stepSizes(const AudioMixer::DeliveryResult& result)
 {
     std::vector<size_t> sizes;
@@ -177,10 +184,9 @@ TEST_F(AudioMixerTest, ASourceThatStoppedIsSilentOnlyOnceItHasLongBeenQuiet)
             const auto deliver = [&](Source source, uint64_t stream, int64_t firstFrame, double seconds) {
                 const size_t frames = size_t(std::llround(seconds * 44100));
                 const double from = start + double(firstFrame) / 44100;
-                const auto result = m.mixDelivery(source, constantFrames(frames, 2000),
-                                                  timedPiece(stream, firstFrame, from, seconds));
-                for (const MixStep& step : result.steps)
-                    mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
+                appendSteps(mixed, m.mixDelivery(source, constantFrames(frames, 2000),
+                                                 timedPiece(stream, firstFrame, from, seconds))
+                                       .steps);
             };
             now = start + 0.1;
             deliver(leader, 1, 0, 0.1);
@@ -451,10 +457,7 @@ TEST_F(AudioMixerTest, AGainHoldsForWhatWasCapturedFromTheMomentItWasSet)
         m.reset(now);
         const double start = now;
         std::vector<int16_t> mixed;
-        const auto keep = [&](const std::vector<MixStep>& steps) {
-            for (const MixStep& step : steps)
-                mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
-        };
+        const auto keep = [&](const std::vector<MixStep>& steps) { appendSteps(mixed, steps); };
         const auto deliverUntil = [&](int firstPiece, int endPiece) {
             for (int piece = firstPiece; piece < endPiece; ++piece) {
                 now = start + 0.1 * (piece + 1);
@@ -519,10 +522,7 @@ TEST_F(AudioMixerTest, ASwitchHoldsForWhatWasCapturedFromTheMomentItWasFlipped)
         m.reset(now);
         const double start = now;
         std::vector<int16_t> mixed;
-        const auto keep = [&](const std::vector<MixStep>& steps) {
-            for (const MixStep& step : steps)
-                mixed.insert(mixed.end(), step.samples.begin(), step.samples.end());
-        };
+        const auto keep = [&](const std::vector<MixStep>& steps) { appendSteps(mixed, steps); };
         for (int piece = 0; piece < 20; ++piece) {
             now = start + 0.1 * (piece + 1);
             for (const Switch& s : c.switches) {

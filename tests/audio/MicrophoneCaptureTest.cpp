@@ -31,6 +31,13 @@ int ourStreamsOn(const QString& sourceName)
 // A second microphone: a null sink to play into, and its monitor remapped.
 class SecondMicrophone {
 public:
+    // PipeWire publishes a loaded source a moment after the load returns.
+    SecondMicrophone()
+    {
+        EXPECT_TRUE(TestEnvironment::waitUntil(
+            [] { return PulseContext::wait(PulseContext::shared().source(QStringLiteral("second_mic"))).has_value(); },
+            5000));
+    }
     AudioDevice device() const { return {QStringLiteral("second_mic"), QStringLiteral("second_mic"), false}; }
 
 private:

@@ -44,7 +44,7 @@ void PulseRecordStream::open()
         throw Error(QStringLiteral("PulseAudio"), PA_ERR_BADSTATE,
                     QStringLiteral("A stream cannot be opened on the sound server's own thread."));
     m_lifecycle.begin();
-    pulse.withLock([this, &pulse](pa_context* context) {
+    pulse.withLock([this](pa_context* context) {
         closeLocked();
         if (!context) {
             m_lifecycle.fail(PulseContext::notConnectedError());
