@@ -6,7 +6,10 @@
 // thread does at once, timed by X pings (see WindowPing). The last line is that
 // stretch with the extra processes.
 //
-//   idle_window_bench [seconds per phase (30)] [extra processes (4000)] [recordings (1000)]
+//   idle_window_bench [seconds per phase (30)] [extra processes (4000)] [recordings (1000)] [peer]
+//
+// With "peer" it measures a bare Qt window instead (bare_window), which does
+// no work: the figures the toolkit and the machine give by themselves.
 //
 // It needs a display with a window manager, a session bus and a sound server:
 // `scripts/test --run build/bench/idle_window_bench`.
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -101,6 +105,10 @@ QString busiestThreads(const QMap<QString, qint64>& before, const QMap<QString, 
 
 class Bench {
 public:
+    explicit Bench(QString program)
+        : m_program(std::move(program))
+    {
+    }
     int run(int seconds, int extraProcesses, int recordings);
 
 private:
@@ -110,6 +118,7 @@ private:
     double idleCpu(int seconds, QString& busiest) const;
     bool phase(const char* name, int seconds);
 
+    QString m_program;
     QProcess m_app;
     qint64 m_pid = 0;
     qint64 m_server = 0;
@@ -127,9 +136,9 @@ bool Bench::start(const HomeFolders& folders)
         std::printf("no X display answers\n");
         return false;
     }
-    m_app.start(QStringLiteral(NIMBREL_EXECUTABLE), {});
+    m_app.start(m_program, {});
     if (!m_app.waitForStarted(10000)) {
-        std::printf("cannot start %s\n", NIMBREL_EXECUTABLE);
+        std::printf("cannot start %s\n", qPrintable(m_program));
         return false;
     }
     m_pid = m_app.processId();
@@ -232,5 +241,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    return Bench().run(argumentOr(arguments, 1, 30), argumentOr(arguments, 2, 4000), argumentOr(arguments, 3, 1000));
+    const bool peer = arguments.value(4) == QStringLiteral("peer");
+    return Bench(QString::fromUtf8(peer ? BARE_WINDOW_EXECUTABLE : NIMBREL_EXECUTABLE))
+        .run(argumentOr(arguments, 1, 30), argumentOr(arguments, 2, 4000), argumentOr(arguments, 3, 1000));
 }
