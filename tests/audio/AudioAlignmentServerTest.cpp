@@ -125,18 +125,22 @@ struct Event {
 } // namespace
 
 // Two tones with traceable gaps play for the system audio (on an output that
-// every followed output hears) and the microphone, while pacat records both
-// beside the recorder. During one recording the default output changes five
-// times, another microphone is chosen and then the first again (two new
-// streams, as when a microphone goes and comes back), and the process is held up
-// for one second and for five; then five short recordings follow. Both sources
+// every followed output hears) and the microphone, while pacat records each
+// output and the microphone beside the recorder (on PipeWire a pacat recording
+// of an output's monitor follows the default output, as the recorder does).
+// During one recording the default output changes five times, another
+// microphone is chosen and then the first again (two new streams, as when a
+// microphone goes and comes back), and the process is held up for one second
+// and for five; then five short recordings follow. Both sources
 // are heard throughout (but for the microphone while the other is chosen), and the
 // offset between them stays within 10 ms of where it began and is the same in
 // each recording, once what the players and the server did is taken off: a
-// player that falls behind moves its tone for every recorder, which pacat's
-// recordings show. A failed attempt is tried again (the note of each says how
-// it failed); when pacat itself lost audio in every attempt (the server's
-// glitch, which it cannot tell from ours) the test is skipped.
+// player that falls behind moves its tone for every recorder, which those
+// recordings show; so does a switch between outputs that stand apart (on
+// PipeWire the combine sink's two outputs may stand a block apart). A failed
+// attempt is tried again (the note of each says how it failed); when pacat
+// itself lost audio in every attempt (the server's glitch, which it cannot
+// tell from ours) the test is skipped.
 TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUps)
 {
     if (!sharedConnectionFollowsDefaults())
@@ -148,13 +152,15 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
                          {QStringLiteral("sink_name=traced_both"), QStringLiteral("slaves=first_out,second_out")});
     TemporaryModule micOut(QStringLiteral("module-null-sink"), {QStringLiteral("sink_name=traced_mic_out")});
     TemporaryModule silence(QStringLiteral("module-null-sink"), {QStringLiteral("sink_name=traced_silence")});
-    setDefaultSink(QStringLiteral("first_out"));
 
     constexpr int attempts = 3;
     QStringList serverLosses;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         SCOPED_TRACE(attempt);
         QTemporaryDir dir;
+        // Each attempt begins on the first output, against whose reference
+        // the offset's start is judged.
+        setDefaultSink(QStringLiteral("first_out"));
         TonePlayer systemPlayer(QStringLiteral("traced_both"), TracedTone::make(systemTone, 100, systemSeed), 1000);
         TonePlayer micPlayer(QStringLiteral("traced_mic_out"), TracedTone::make(micTone, 100, micSeed), 1000);
         // Each output as the server played it: under load the combine sink may
