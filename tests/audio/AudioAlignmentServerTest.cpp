@@ -1,5 +1,6 @@
 #include "audio/AudioMixerRecorder.h"
 
+#include "support/CombinedServerRecording.h"
 #include "platform/media/Mp3Decoder.h"
 #include "support/PulseTestTools.h"
 #include "support/RecorderTestSteps.h"
@@ -125,10 +126,11 @@ struct Event {
 } // namespace
 
 // Two tones with traceable gaps play for the system audio (on an output that
-// every followed output hears) and the microphone, while pacat records each
-// output and the microphone beside the recorder (on PipeWire a pacat recording
-// of an output's monitor follows the default output, as the recorder does).
-// During one recording the default output changes five times, another
+// every followed output hears) and the microphone, while the server's own
+// clients record each output and the microphone beside the recorder (pacat on
+// the PulseAudio daemon; on PipeWire its combine source with pw-record, since
+// a pacat recording there follows the default output and loses audio at each
+// move). During one recording the default output changes five times, another
 // microphone is chosen and then the first again (two new streams, as when a
 // microphone goes and comes back), and the process is held up for one second
 // and for five; then five short recordings follow. Both sources
@@ -137,10 +139,10 @@ struct Event {
 // each recording, once what the players and the server did is taken off: a
 // player that falls behind moves its tone for every recorder, which those
 // recordings show; so does a switch between outputs that stand apart (on
-// PipeWire the combine sink's two outputs may stand a block apart). A failed
-// attempt is tried again (the note of each says how it failed); when pacat
-// itself lost audio in every attempt (the server's glitch, which it cannot
-// tell from ours) the test is skipped.
+// PipeWire the combine sink's two outputs stand a graph block apart). A failed
+// attempt is tried again (the note of each says how it failed); when the
+// server's recordings themselves lost audio in every attempt (the server's
+// glitch, which the test cannot tell from ours) the test is skipped.
 TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUps)
 {
     if (!sharedConnectionFollowsDefaults())
@@ -164,12 +166,26 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
         TonePlayer systemPlayer(QStringLiteral("traced_both"), TracedTone::make(systemTone, 100, systemSeed), 1000);
         TonePlayer micPlayer(QStringLiteral("traced_mic_out"), TracedTone::make(micTone, 100, micSeed), 1000);
         // Each output as the server played it: under load the combine sink may
-        // let one output fall behind the other, and a recording of the
-        // followed output rightly hears that.
-        ServerRecording serverSystem(QStringLiteral("first_out.monitor"), dir.filePath(QStringLiteral("system.raw")));
-        ServerRecording serverSecond(QStringLiteral("second_out.monitor"), dir.filePath(QStringLiteral("second.raw")));
-        ServerRecording serverMic(QStringLiteral("traced_mic_out.monitor"), dir.filePath(QStringLiteral("mic.raw")));
-        // A second, independent recording of the first output.
+        // let one output fall behind the other, and on PipeWire the two stand
+        // a graph block apart; a recording of the followed output rightly
+        // hears that. On PipeWire one recording takes all three, since how
+        // they stand against each other is the very thing judged.
+        std::optional<CombinedServerRecording> serverAll;
+        std::optional<ServerRecording> serverSystem;
+        std::optional<ServerRecording> serverSecond;
+        std::optional<ServerRecording> serverMic;
+        if (isPipeWire()) {
+            serverAll.emplace(QStringList{QStringLiteral("first_out"), QStringLiteral("second_out"),
+                                          QStringLiteral("traced_mic_out")},
+                              dir.path());
+            ASSERT_TRUE(serverAll->started()) << "PipeWire's combine source recorded the outputs";
+        } else {
+            serverSystem.emplace(QStringLiteral("first_out.monitor"), dir.filePath(QStringLiteral("system.raw")));
+            serverSecond.emplace(QStringLiteral("second_out.monitor"), dir.filePath(QStringLiteral("second.raw")));
+            serverMic.emplace(QStringLiteral("traced_mic_out.monitor"), dir.filePath(QStringLiteral("mic.raw")));
+        }
+        // Another, independent recording of the first output (on PipeWire it
+        // follows the default output).
         ServerRecording serverSystemB(QStringLiteral("first_out.monitor"), dir.filePath(QStringLiteral("systemb.raw")));
         runFor(1000);
 
@@ -205,16 +221,21 @@ TEST(AudioAlignmentServer, KeepsTheSourcesTogetherThroughSwitchesLossesAndHoldUp
         }
         runFor(500);
 
-        const std::vector<int16_t> referenceSystem = serverSystem.stop();
-        const std::vector<int16_t> referenceSecond = serverSecond.stop();
-        const std::vector<int16_t> referenceMic = serverMic.stop();
+        std::vector<std::vector<int16_t>> references;
+        if (serverAll)
+            references = serverAll->stop();
+        else
+            references = {serverSystem->stop(), serverSecond->stop(), serverMic->stop()};
+        const std::vector<int16_t>& referenceSystem = references[0];
+        const std::vector<int16_t>& referenceSecond = references[1];
+        const std::vector<int16_t>& referenceMic = references[2];
         const std::vector<int16_t> referenceSystemB = serverSystemB.stop();
         const Tracks reference{TracedTone::trace(referenceSystem, systemTone, systemSeed),
                                TracedTone::trace(referenceMic, micTone, micSeed)};
         const std::vector<Placement> referenceSecondSystem = TracedTone::trace(referenceSecond, systemTone, systemSeed);
-        ASSERT_GT(reference.system.size(), 150u) << "pacat recorded the system audio";
-        ASSERT_GT(referenceSecondSystem.size(), 150u) << "pacat recorded the second output";
-        ASSERT_GT(reference.mic.size(), 150u) << "pacat recorded the microphone";
+        ASSERT_GT(reference.system.size(), 150u) << "the server recorded the first output";
+        ASSERT_GT(referenceSecondSystem.size(), 150u) << "the server recorded the second output";
+        ASSERT_GT(reference.mic.size(), 150u) << "the server recorded the microphone";
         const std::map<long, double> referenceOffsets[] = {offsets(reference.system, reference.mic),
                                                            offsets(referenceSecondSystem, reference.mic)};
         // A quarter's offset less the server's, by the output that played it
