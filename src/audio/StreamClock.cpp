@@ -22,7 +22,8 @@ void StreamClock::addReport(const CaptureTimingReport& report)
             return;
         }
         m_firstReports.push_back(sample);
-        if (m_firstReports.size() >= reportsToPlace)
+        if (m_firstReports.size() >= reportsToPlace
+            && sample.seconds - m_firstReports.front().seconds >= placingSeconds)
             placeWithWhatIsKnown();
         return;
     }
@@ -150,6 +151,9 @@ void StreamClock::placeWithWhatIsKnown()
     if (m_placed)
         return;
     std::optional<double> offset = m_arrivalOffset;
+    // The steady reports that placed the stream go on counting; those of the
+    // settling do not.
+    const bool steady = !m_firstReports.empty();
     if (m_firstReports.empty())
         m_firstReports.swap(m_settlingReports);
     if (!m_firstReports.empty()) {
@@ -164,6 +168,10 @@ void StreamClock::placeWithWhatIsKnown()
         m_lastNormal = m_firstReports.back();
     m_placed = true;
     m_segments.assign(1, Segment{-std::numeric_limits<double>::infinity(), *offset, true});
+    if (steady) {
+        for (const Sample& s : m_firstReports)
+            keep(s);
+    }
 }
 
 double StreamClock::spread() const

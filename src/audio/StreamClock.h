@@ -15,7 +15,10 @@
 // the truth, and the stream's frames follow it one after another at the
 // stream's rate. The reports of a stream's first half second, while the
 // server settles its latencies (they can be a block early), do not count; the
-// next ones place it, and a second later the steady reports have taken over.
+// next half second's place it (a server that moves audio in blocks may report
+// late by one amount for a few tenths of a second at a time, so a shorter
+// stretch can miss every report that came in time), and each later report that
+// comes earlier moves it earlier at once.
 //
 // A stream that loses audio (an overrun, a server that dropped what the
 // process did not read in time) reports later from then on: once the reports
@@ -34,6 +37,8 @@ public:
     // after a loss are.
     static constexpr size_t reportsToPlace = 12;
     static constexpr double settlingSeconds = 0.5;
+    // How long the reports that place a stream must go on.
+    static constexpr double placingSeconds = 0.5;
     static constexpr size_t reportsToSettleLoss = 12;
     // The estimate is taken over this many reports (about ten seconds of
     // them: a virtual source's buffering may swing over several seconds)

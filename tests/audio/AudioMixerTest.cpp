@@ -150,9 +150,12 @@ CaptureTiming timedPiece(uint64_t stream, int64_t firstFrame, double from, doubl
     timing.streamId = stream;
     timing.firstFrame = firstFrame;
     const double end = from + seconds;
-    // Enough reports to place a stream; the last one ends the piece.
-    for (int i = int(StreamClock::reportsToPlace) - 1; i >= 0; --i)
-        timing.reports.push_back({double(firstFrame) + (seconds - 0.001 * i) * 44100, end - 0.001 * i});
+    // Enough reports to place a stream, made over as long as that takes (the
+    // server reports on the stream all along); the last one ends the piece.
+    const int reports = int(StreamClock::reportsToPlace);
+    const double apart = StreamClock::placingSeconds / (reports - 1) + 0.001;
+    for (int i = reports - 1; i >= 0; --i)
+        timing.reports.push_back({double(firstFrame) + (seconds - apart * i) * 44100, end - apart * i});
     timing.arrivalSeconds = end;
     return timing;
 }
