@@ -29,6 +29,7 @@ CapturedBuffer bufferOf(uint64_t streamId, const PulseRecordStream::Delivery& de
     buffer.timing.streamId = streamId;
     buffer.timing.firstFrame = delivery.firstFrame;
     buffer.timing.arrivalSeconds = arrivalSeconds;
+    buffer.timing.placedWhereHeard = delivery.reportsWhereHeard;
     buffer.timing.reports.reserve(delivery.reports.size());
     for (const PulseRecordStream::TimingReport& report : delivery.reports)
         buffer.timing.reports.push_back({report.frame, report.seconds});

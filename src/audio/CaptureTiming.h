@@ -22,4 +22,8 @@ struct CaptureTiming {
     // When the delivery was read from the server.
     double arrivalSeconds = 0;
     std::vector<CaptureTimingReport> reports;
+    // The reports put the frames where an output plays them, after they were
+    // read (an output's monitor): when they were captured, as far as the
+    // recording goes, is when they are heard.
+    bool placedWhereHeard = false;
 };

@@ -53,6 +53,8 @@ void SourceTimeline::add(const int16_t* samples, size_t count, const CaptureTimi
         m_droppedFrames += int64_t(frames);
         return;
     }
+    if (timing.placedWhereHeard)
+        stream->clock.placeWhereHeard();
     for (const CaptureTimingReport& report : timing.reports)
         stream->clock.addReport(report);
     if (frames == 0)

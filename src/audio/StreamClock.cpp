@@ -61,6 +61,29 @@ void StreamClock::updateEstimate()
     m_segments.back().offset = earliestOf(offsets);
 }
 
+void StreamClock::placeWhereHeard()
+{
+    if (!m_boundByArrivals)
+        return;
+    m_boundByArrivals = false;
+    m_arrivalWindow.clear();
+    for (Segment& segment : m_segments)
+        segment.arrivalBound.reset();
+}
+
+void StreamClock::boundLastSegment()
+{
+    if (!m_boundByArrivals || m_segments.empty())
+        return;
+    Segment& segment = m_segments.back();
+    segment.arrivalBound.reset();
+    for (const Sample& arrival : m_arrivalWindow) {
+        // A piece came after its last frame was captured.
+        if (arrival.frame > segment.boundFrom)
+            segment.arrivalBound = std::min(segment.arrivalBound.value_or(arrival.offset), arrival.offset);
+    }
+}
+
 void StreamClock::confirmLoss()
 {
     const double span = m_suspects.back().seconds - m_suspects.front().seconds;
@@ -107,7 +130,8 @@ void StreamClock::confirmLoss()
         first = m_suspects[i + 1].frame;
     }
     const double from = lossStart(before, first, offset - currentOffset());
-    m_segments.push_back(Segment{from, offset, after.size() >= reportsToSettleLoss});
+    m_segments.push_back(Segment{from, offset, after.size() >= reportsToSettleLoss, std::nullopt, first});
+    boundLastSegment();
     m_window.assign(after.begin(), after.end());
     m_lastNormalFrame = m_suspects.back().frame;
     m_lastNormal = m_suspects.back();
@@ -123,6 +147,12 @@ void StreamClock::noteArrival(double endFrame, double seconds)
     m_arrivals.push_back(Sample{endFrame, seconds - endFrame / rate, seconds});
     while (m_arrivals.size() > keptArrivals)
         m_arrivals.pop_front();
+    if (!m_boundByArrivals)
+        return;
+    m_arrivalWindow.push_back(m_arrivals.back());
+    while (m_arrivalWindow.front().seconds < seconds - arrivalWindowSeconds)
+        m_arrivalWindow.pop_front();
+    boundLastSegment();
 }
 
 double StreamClock::lossStart(double before, double after, double size) const
@@ -167,7 +197,9 @@ void StreamClock::placeWithWhatIsKnown()
     if (!m_firstReports.empty())
         m_lastNormal = m_firstReports.back();
     m_placed = true;
-    m_segments.assign(1, Segment{-std::numeric_limits<double>::infinity(), *offset, true});
+    constexpr double always = -std::numeric_limits<double>::infinity();
+    m_segments.assign(1, Segment{always, *offset, true, std::nullopt, always});
+    boundLastSegment();
     if (steady) {
         for (const Sample& s : m_firstReports)
             keep(s);
@@ -203,23 +235,28 @@ double StreamClock::currentOffset() const
     return m_segments.empty() ? m_arrivalOffset.value_or(0) : m_segments.back().offset;
 }
 
+double StreamClock::placedOffset() const
+{
+    return m_segments.empty() ? currentOffset() : m_segments.back().placedOffset();
+}
+
 double StreamClock::timeOf(double frame) const
 {
     for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it) {
         if (frame >= it->fromFrame)
-            return it->offset + frame / rate;
+            return it->placedOffset() + frame / rate;
     }
-    return currentOffset() + frame / rate;
+    return placedOffset() + frame / rate;
 }
 
 double StreamClock::frameAt(double seconds) const
 {
     for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it) {
-        const double frame = (seconds - it->offset) * rate;
+        const double frame = (seconds - it->placedOffset()) * rate;
         if (frame >= it->fromFrame)
             return frame;
     }
-    return (seconds - currentOffset()) * rate;
+    return (seconds - placedOffset()) * rate;
 }
 
 double StreamClock::segmentOf(double frame) const

@@ -2,6 +2,7 @@
 
 #include "audio/CaptureTiming.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -58,6 +59,17 @@ public:
     // as closely as the reports scatter.
     static constexpr std::ptrdiff_t jumpSettledReports = 3;
 
+    // A frame cannot come before it was captured: the earliest of the
+    // pieces' arrivals of the last `arrivalWindowSeconds` bounds where the
+    // stream is placed, as well as its reports. A virtual source (a remapped
+    // or echo-cancelled microphone) may report late by up to a tenth of a
+    // second, scattered, for seconds, while its pieces come as soon as they
+    // were captured.
+    static constexpr double arrivalWindowSeconds = 10;
+    // The reports put the frames where an output plays them, after they come
+    // (an output's monitor): the arrivals bound nothing.
+    void placeWhereHeard();
+
     void addReport(const CaptureTimingReport& report);
     // A piece of the stream arrived: frames up to `endFrame` were captured by
     // `seconds`. The first one places a stream that the server gives no
@@ -93,12 +105,23 @@ private:
     };
     struct Segment {
         double fromFrame;
-        double offset;
+        double offset; // by the reports
         bool settled;
+        // By the arrivals of its pieces, for a stream bound by them: of
+        // those that end after `boundFrom` (after a loss, the first frame
+        // surely captured after it).
+        std::optional<double> arrivalBound;
+        double boundFrom;
+        double placedOffset() const { return arrivalBound ? std::min(offset, *arrivalBound) : offset; }
     };
     // The capture time of frame 0 that the samples tell.
     static double earliestOf(const std::vector<double>& offsets);
+    // By the reports: what a new report is held against.
     double currentOffset() const;
+    // Where the stream is placed now.
+    double placedOffset() const;
+    // Bounds the last segment by the arrivals of its pieces.
+    void boundLastSegment();
     // Takes a report into the window.
     void keep(const Sample& sample);
     // Follows the window, once it holds enough reports.
@@ -130,4 +153,7 @@ private:
     // The latest pieces' arrivals: their last frame and when they came.
     std::deque<Sample> m_arrivals;
     static constexpr size_t keptArrivals = 128;
+    bool m_boundByArrivals = true;
+    // The pieces' arrivals of the last `arrivalWindowSeconds`.
+    std::deque<Sample> m_arrivalWindow;
 };

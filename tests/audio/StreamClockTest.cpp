@@ -1,6 +1,7 @@
 #include "audio/StreamClock.h"
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -59,5 +60,54 @@ TEST(StreamClock, PlacesAStreamByItsEarliestReportsThoughTheyComeLateForAWhile)
         }
         ASSERT_TRUE(placedAt.has_value());
         EXPECT_LE(*placedAt, c.placedBy);
+    }
+}
+
+// A virtual source (a remapped or echo-cancelled microphone) reports late by
+// anything up to a tenth of a second for seconds, while its pieces come a
+// few milliseconds after they were captured: placed by its arrivals too, its
+// frames sit within 3 ms of when they were captured from the start. An
+// output's monitor, whose reports put its frames where they are heard, a
+// tenth of a second after they come, is placed by its reports alone. Either
+// way a loss moves the frames after it by the loss.
+TEST(StreamClock, PlacesASourceThatReportsLateByWhenItsPiecesCame)
+{
+    const struct {
+        const char* name;
+        double reportsLateBy;
+        double arrivalsLateBy;
+        bool whereHeard;
+    } cases[] = {{"a virtual source", 0.1, 0.002, false}, {"a monitor", 0.02, -0.1, true}};
+    for (const auto& c : cases) {
+        for (const double loss : {0.0, 0.3}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(loss);
+            std::mt19937 random(7);
+            std::uniform_real_distribution<double> reportLate(0.0, c.reportsLateBy);
+            std::uniform_real_distribution<double> arrivalLate(c.arrivalsLateBy, c.arrivalsLateBy + 0.01);
+            StreamClock clock;
+            if (c.whereHeard)
+                clock.placeWhereHeard();
+            constexpr double start = 100;
+            constexpr double lossAt = 8;
+            // The frame captured at `seconds` (the loss's audio never came).
+            const auto frameOf = [&](double seconds) {
+                const double heard = seconds < start + lossAt ? seconds - start
+                                                              : std::max(lossAt, seconds - start - loss);
+                return heard * StreamClock::rate;
+            };
+            double nextReport = start;
+            for (double t = start + 0.02; t < start + 15; t += 0.02) {
+                while (nextReport <= t) {
+                    clock.addReport({frameOf(nextReport - reportLate(random)), nextReport});
+                    nextReport += 0.05;
+                }
+                clock.noteArrival(frameOf(t), t + arrivalLate(random));
+                if (!clock.isPlaced() || (t > start + lossAt && t < start + lossAt + 2))
+                    continue;
+                const double seconds = t - 0.5;
+                EXPECT_NEAR(clock.timeOf(frameOf(seconds)), seconds, 0.003) << "at " << t - start << " s";
+            }
+        }
     }
 }

@@ -121,6 +121,7 @@ void PulseRecordStream::closeLocked()
     m_framesRead = 0;
     m_pendingFirstFrame = 0;
     m_reports.clear();
+    m_reportsWhereHeard = false;
 }
 
 void PulseRecordStream::onStateChanged(pa_stream* stream, void* userdata)
@@ -178,6 +179,8 @@ void PulseRecordStream::onTimingUpdated(pa_stream* stream, int success, void* us
     // and, for the monitor of an output, what the output has yet to play.
     const double latencyFrames
         = (double(timing->source_usec) - double(timing->sink_usec)) * sampleRate / double(PA_USEC_PER_SEC);
+    if (timing->sink_usec > 0)
+        self->m_reportsWhereHeard = true;
     self->m_reports.push_back({double(timing->write_index) / double(bytesPerFrame) + latencyFrames, madeAt});
 }
 
@@ -245,6 +248,7 @@ void PulseRecordStream::deliverLocked()
     delivery.interleavedFloats = m_pending;
     delivery.firstFrame = m_pendingFirstFrame;
     delivery.reports.swap(m_reports);
+    delivery.reportsWhereHeard = m_reportsWhereHeard;
     m_pending = QByteArray();
     if (m_onData)
         m_onData(delivery);

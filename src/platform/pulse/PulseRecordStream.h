@@ -64,6 +64,9 @@ public:
         QByteArray interleavedFloats;
         int64_t firstFrame = 0;
         std::vector<TimingReport> reports;
+        // The reports count what an output has yet to play (its monitor's):
+        // they put the frames where they are heard, after they come.
+        bool reportsWhereHeard = false;
     };
 
     // Both run on the sound server's thread with its lock held: hand the data
@@ -121,6 +124,7 @@ private:
     int64_t m_framesRead = 0;
     int64_t m_pendingFirstFrame = 0;
     std::vector<TimingReport> m_reports;
+    bool m_reportsWhereHeard = false;
     pa_operation* m_timingRequest = nullptr;
     pa_time_event* m_reportTimer = nullptr;
     double m_timingAskedAt = 0;
