@@ -116,6 +116,10 @@ CombinedServerRecording::CombinedServerRecording(const QStringList& sinks, const
                       positions.join(QLatin1Char(',')), QStringLiteral("--format"), QStringLiteral("s16"),
                       QStringLiteral("-")});
     m_started = m_recorder.waitForStarted(5000);
+    // On a busy machine its streams take a while to be linked: it has begun
+    // once audio flows.
+    for (int attempt = 0; attempt < 100 && m_started && QFileInfo(m_path).size() == 0; ++attempt)
+        QThread::msleep(100);
 }
 
 CombinedServerRecording::~CombinedServerRecording()
