@@ -1,5 +1,6 @@
 #include "TrayHost.h"
 
+#include "support/EndProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QSystemTrayIcon>
@@ -20,13 +21,7 @@ TrayHost::TrayHost()
 
 TrayHost::~TrayHost()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    endProcess(m_process, 3000);
     waitUntilNoTray();
 }
 

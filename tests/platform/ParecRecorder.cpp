@@ -1,5 +1,7 @@
 #include "ParecRecorder.h"
 
+#include "support/EndProcess.h"
+
 #include <gtest/gtest.h>
 
 ParecRecorder::ParecRecorder(const QString& applicationName, const QString& source)
@@ -20,11 +22,5 @@ ParecRecorder::~ParecRecorder()
 
 void ParecRecorder::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    endProcess(m_process);
 }

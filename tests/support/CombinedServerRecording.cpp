@@ -1,5 +1,6 @@
 #include "support/CombinedServerRecording.h"
 
+#include "support/EndProcess.h"
 #include "support/PulseTestTools.h"
 
 #include <QCoreApplication>
@@ -15,17 +16,6 @@ namespace {
 
 constexpr int graphRate = 48000;
 constexpr int trackRate = 44100;
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 // The left and right channels of one output in the recording's interleaved
 // frames, taken to 44,100 Hz (linear: the traced tones lie far below where
@@ -149,6 +139,6 @@ std::vector<std::vector<int16_t>> CombinedServerRecording::stop()
 
 void CombinedServerRecording::end()
 {
-    stopProcess(m_recorder);
-    stopProcess(m_host);
+    endProcess(m_recorder);
+    endProcess(m_host);
 }

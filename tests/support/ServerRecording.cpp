@@ -1,5 +1,7 @@
 #include "support/ServerRecording.h"
 
+#include "support/EndProcess.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -39,11 +41,5 @@ std::vector<int16_t> ServerRecording::stop(double amplitude)
 
 void ServerRecording::end()
 {
-    if (m_pacat.state() == QProcess::NotRunning)
-        return;
-    m_pacat.terminate();
-    if (!m_pacat.waitForFinished(5000)) {
-        m_pacat.kill();
-        m_pacat.waitForFinished(5000);
-    }
+    endProcess(m_pacat);
 }
